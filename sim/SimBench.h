@@ -1,0 +1,54 @@
+// The simulated instrument bench: a pseudo-terminal whose slave side behaves like a Prologix
+// GPIB-USB controller with a Keithley 2401 SourceMeter (GPIB address 1) and a Keithley 2000
+// multimeter with SCAN 2000 card (address 2) behind it, driving and reading a simulated
+// oxygen titration cell. Runs on a thread of its own; every public call is thread-safe.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sim/SimTypes.h"
+
+namespace sim {
+
+class Bench {
+ public:
+  explicit Bench(BenchOptions options = {});
+  ~Bench();  // stops
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  // Opens the pseudo-terminal pair and starts the thread.
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  bool Running() const;
+
+  const std::string& DevicePath() const;  // slave path, e.g. /dev/pts/7
+  int ComNumber() const;                  // when registered in the port list, else 0
+  const BenchOptions& Options() const;
+
+  // Everything clients wrote, byte for byte, since start or the last ClearReceived.
+  std::string Received() const;
+  void ClearReceived();
+  // Waits, at most timeoutMs, until Received() contains text.
+  bool WaitReceived(const std::string& text, int timeoutMs) const;
+
+  // Takes effect at once; VanishDevice has removed the device node when this returns.
+  void SetFault(Fault f, bool on);
+  bool FaultOn(Fault f) const;
+
+  // Model state now.
+  double PumpCurrentA() const;    // what the SourceMeter sources (after compliance limiting)
+  double PumpVoltageV() const;    // voltage across the pump
+  double SensorVoltageV() const;  // noise-free sensor voltage
+  double CellPressureBar() const;
+  CellParameters Cell() const;
+  // New cell parameters while running; the pressure is kept unless InitialPressureBar changes.
+  void SetCell(const CellParameters& c);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
