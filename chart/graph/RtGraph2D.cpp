@@ -197,12 +197,21 @@ void TRtGraph2D::RepaintPart() {
 
 void TRtGraph2D::SchedulePaint() {
   if (FRepaintTimer.isActive()) return;
-  const int wait =
-      FSincePaint.isValid() ? RtRepaintDelayMs(FLastPaintMs, FSincePaint.nsecsElapsed() / 1e6) : 0;
+  const int wait = FRepaintPacing && FSincePaint.isValid()
+                       ? RtRepaintDelayMs(FLastPaintMs, FSincePaint.nsecsElapsed() / 1e6)
+                       : 0;
   if (wait > 0)
     FRepaintTimer.start(wait);
   else
     update();
+}
+
+void TRtGraph2D::SetRepaintPacing(bool v) {
+  FRepaintPacing = v;
+  if (!v && FRepaintTimer.isActive()) {
+    FRepaintTimer.stop();
+    update();
+  }
 }
 
 void TRtGraph2D::NotePaintLength(double Ms) {

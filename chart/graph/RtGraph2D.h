@@ -105,9 +105,13 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void PollingStep();
   QTimer* PollingTimer() { return &FPollingTimer; }
   // Repaint pacing: the length of the last paint (taken by every paint of the picture; tests set
-  // it), and whether a repaint is being held back.
+  // it), and whether a repaint is being held back. Pacing off: every repaint the graph asks for
+  // comes at once, whatever the paints cost (pictures that must not depend on the machine's
+  // speed).
   void NotePaintLength(double Ms);
   bool RepaintHeldBack() const { return FRepaintTimer.isActive(); }
+  bool RepaintPacing() const { return FRepaintPacing; }
+  void SetRepaintPacing(bool v);
   // The picture as last painted (the back buffer), and the paints of it so far: whole, and of
   // only the part that changed.
   const QImage& Picture() const { return FBuffer; }
@@ -299,6 +303,7 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   int FWholePaints = 0, FPartPaints = 0;
   // Pacing of slow repaints (chart/graph/RtRepaintPacing.h).
   QTimer FRepaintTimer;
+  bool FRepaintPacing = true;
   double FLastPaintMs = 0;
   QElapsedTimer FSincePaint;
 };

@@ -235,10 +235,13 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
                        w_->CheckBoxCellTemperatureShow, w_->CheckBoxTargetSetpoint})
     c->setChecked(true);
   TRtGraph2D* graphs[] = {w_->RtGraph2DPumpCurrent, w_->RtGraph2DSensorVoltage};
-  for (TRtGraph2D* gr : graphs) gr->resize(900, 360);
+  for (TRtGraph2D* gr : graphs) {
+    gr->resize(900, 360);
+    gr->SetRepaintPacing(false);
+  }
   std::mt19937 r(5);
   std::normal_distribution<double> noise(0, 1);
-  double t = Now() - 1.0 / 24;
+  double t = EncodeDateTime(2026, 3, 14, 9, 58, 0, 0);  // the same ticks on every run
   auto addRow = [&](int i) {
     const bool failed = i % 37 == 0;
     t += 1 / 86400.0;
@@ -264,6 +267,7 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
     w_->GraphProperties();
     for (TRtGraph2D* gr : graphs) {
       const int before = gr->PartPaints();
+      gr->NotePaintLength(500);      // as on a busy machine: without pacing nothing waits for it
       if (i % 2) gr->PollingStep();  // the polling timer's step between ticks
       gr->grab();
       parts += gr->PartPaints() - before;

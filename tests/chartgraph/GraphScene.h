@@ -46,6 +46,7 @@ class TFakeLegend : public QObject, public IRtGraphLegend {
 struct TGraphScene {
   explicit TGraphScene(int n = 101) {
     g.resize(600, 400);
+    g.SetRepaintPacing(false);  // pictures never wait on how fast this machine paints
     y.SetPosition(TRtAxisPosition::Right);
     y2.SetPosition(TRtAxisPosition::Left);
     for (TRtAxis* a : {&x, &y, &y2}) a->SetGraph(&g);

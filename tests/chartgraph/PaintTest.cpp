@@ -191,6 +191,7 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
       sc.g.grab();
     }
     add(k, 0.2);
+    sc.g.NotePaintLength(500);  // as on a busy machine: without pacing nothing waits for it
     sc.g.PollingStep();
     sc.g.grab();
     ASSERT_EQ(sc.g.Picture(), sc.g.RenderImage()) << step;
@@ -235,6 +236,7 @@ TEST(Graph2DPaint, RepaintPacingKeepsASlowGraphToAQuarterOfTheTime) {
 // end of the wait still bring the new data.
 TEST(Graph2DPaint, ASlowGraphsRepaintIsHeldBackButNotLost) {
   TGraphScene sc;
+  sc.g.SetRepaintPacing(true);
   sc.g.show();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return sc.s.LastPointsCount() == 101; }, 10000));
   const QImage before = sc.g.grab().toImage();

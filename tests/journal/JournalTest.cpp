@@ -140,10 +140,11 @@ TEST(JournalParts, HowAnAutosaveEnded) {
   EXPECT_EQ(JudgeAutosave(in, true, 130, bytes, bytes), O::Complete);  // appended after
   EXPECT_EQ(JudgeAutosave(in, true, 104, "0123", bytes), O::Partial);
   EXPECT_EQ(JudgeAutosave(in, true, 100, "", bytes), O::Partial);
-  EXPECT_EQ(JudgeAutosave(in, true, 104, "0X23", bytes), O::Unknown);   // not this save's
-  EXPECT_EQ(JudgeAutosave(in, true, 104, "0123", "0123"), O::Unknown);  // journal lacks rows
-  EXPECT_EQ(JudgeAutosave(in, true, 90, "", bytes), O::Unknown);        // shorter than before
-  EXPECT_EQ(JudgeAutosave(in, false, 0, "", bytes), O::Unknown);        // gone
+  EXPECT_EQ(JudgeAutosave(in, true, 104, "0X23", bytes), O::Unknown);        // not this save's
+  EXPECT_EQ(JudgeAutosave(in, true, 110, "01234X6789", bytes), O::Unknown);  // torn, full length
+  EXPECT_EQ(JudgeAutosave(in, true, 104, "0123", "0123"), O::Unknown);       // journal lacks rows
+  EXPECT_EQ(JudgeAutosave(in, true, 90, "", bytes), O::Unknown);             // shorter than before
+  EXPECT_EQ(JudgeAutosave(in, false, 0, "", bytes), O::Unknown);             // gone
   TAutosaveIntent creates = in;
   creates.Creates = true;
   creates.Offset = 0;
@@ -192,6 +193,30 @@ TEST_F(JournalFiles, KillAtEachPointOfAnAutosaveLosesAndDuplicatesNothing) {
       EXPECT_EQ(Slurp(AutosaveFile()), before);  // the half-written rows were cut back
     }
   }
+}
+
+// An autosave of the full length whose bytes differ (a torn or garbled write) is not taken as
+// complete: the journal's rows before its marker are recovered, the file is left as it is.
+TEST_F(JournalFiles, AnAutosaveOfTheRightLengthWithOtherBytesIsNotTrusted) {
+  auto j = NewJournal();
+  rows_.Add(3);
+  j->Keep(rows_.Columns());
+  ASSERT_TRUE(Autosave(*j));
+  for (int k = 0; k < 4; ++k) {
+    rows_.Add(1);
+    j->Keep(rows_.Columns());
+  }
+  ASSERT_TRUE(Autosave(*j, true));  // written, killed before the journal was emptied
+  std::string file = Slurp(AutosaveFile());
+  file[file.size() - 40] ^= 1;
+  std::ofstream(AutosaveFile(), std::ios::binary | std::ios::trunc) << file;
+  j.reset();
+  RecoverJournals(dir_, Logger());
+  EXPECT_EQ(log_, std::vector<std::string>{
+                      RecoveredLogLine(4, "Userdata/Recovered/2024-05-17_14_35_07.txt")});
+  EXPECT_EQ(Slurp(RecoveredFolder(dir_) + "/2024-05-17_14_35_07.txt"),
+            DataFileHeader() + rows_.Line(3) + rows_.Line(4) + rows_.Line(5) + rows_.Line(6));
+  EXPECT_EQ(Slurp(AutosaveFile()), file);
 }
 
 TEST_F(JournalFiles, FullDiskIsReportedOnceAndTheJournalCatchesUp) {
