@@ -9,7 +9,9 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,10 @@ int64_t NowMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// The serving thread's niceness: the lowest share of the processor against the program's other
+// threads.
+constexpr int kNice = 19;
 
 // How long a refused connection may still send before it is cut off: its bytes are read and
 // dropped meanwhile, so that closing does not reset the connection before the reply is read.
@@ -223,6 +229,8 @@ bool TMetricsEndpoint::Start(const TMetricsAddress& address, std::string& failur
   QMetaObject::invokeMethod(
       fContext,
       [&] {
+        // The cycles come first: this thread gets only what they leave of the processor.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
         auto* http = new TServer(*this, fContext);
         auto* tcp = new TGuardedTcpServer(fLimits, http, fRefused);
         if (tcp->listen(QHostAddress(QString::fromStdString(address.Host)), address.Port)) {
