@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +30,7 @@
 #include "app/MessageBox.h"
 #include "app/MetricsEndpoint.h"
 #include "app/frmZenkar2.h"
+#include "bench/support/ProcFigures.h"
 #include "platform/TermiosPort.h"
 #include "sim/SimBench.h"
 #include "tests/metrics/HttpClient.h"
@@ -54,29 +53,6 @@ double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-}
-
-struct TProc {
-  double RssMB = 0;
-  int Fds = 0;
-};
-
-TProc ReadProc() {
-  TProc p;
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key)
-    if (key == "VmRSS:") {
-      long kb = 0;
-      status >> kb;
-      p.RssMB = kb / 1024.0;
-    }
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (dirent* e = readdir(d)) p.Fds += e->d_name[0] != '.';
-    closedir(d);
-    p.Fds -= 1;  // the listing's own descriptor
-  }
-  return p;
 }
 
 // Every tick of the scheduler's timer: when it began and how long it took.
@@ -123,7 +99,7 @@ struct TPhase {
   double CycleMean = 0, CycleMedian = 0;
   size_t Cycles = 0;
   double ScrapesPerSecond = 0;
-  TProc Start, End;
+  benchsupport::TProcFigures Start, End;
 };
 
 }  // namespace
@@ -190,7 +166,7 @@ int main(int argc, char** argv) {
     scrapes = 0;
     TPhase p;
     p.Scraped = scraped;
-    p.Start = ReadProc();
+    p.Start = benchsupport::ReadProc();
     phases.push_back(p);
     phaseStart = Clock::now();
     if (scraped) {
@@ -214,7 +190,7 @@ int main(int argc, char** argv) {
     p.CycleMedian = Quantile(cycles, 0.5);
     p.Cycles = cycles.size() + 1;
     p.ScrapesPerSecond = static_cast<double>(scrapes.load()) / seconds;
-    p.End = ReadProc();
+    p.End = benchsupport::ReadProc();
   };
 
   const int phaseMs = static_cast<int>(phaseSeconds * 1000);
@@ -250,8 +226,8 @@ int main(int argc, char** argv) {
     std::printf(
         "| %s | %.0f | %.3f / %.3f | %.3f / %.3f | %zu | %.1f / %.1f | %.1f / %.1f | %d / %d |\n",
         p.Scraped ? "scraped" : "unscraped", p.ScrapesPerSecond, p.TickMean, p.TickMedian,
-        p.TickDurMean, p.TickDurP99, p.Cycles, p.CycleMean, p.CycleMedian, p.Start.RssMB,
-        p.End.RssMB, p.Start.Fds, p.End.Fds);
+        p.TickDurMean, p.TickDurP99, p.Cycles, p.CycleMean, p.CycleMedian, p.Start.RssKB / 1024.0,
+        p.End.RssKB / 1024.0, p.Start.Fds, p.End.Fds);
   std::printf(
       "\n| Pair | Tick interval scraped / unscraped | Cycle time scraped / unscraped |\n"
       "|---|---|---|\n");
