@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage1252.h"
@@ -141,19 +140,8 @@ std::string MetricsExposition(const TMetricsSnapshot& s) {
   return out;
 }
 
-double UnixSecondsFromLocal(TDateTime local) {
-  int year, month, day, hour, minute, second, ms;
-  DecodeDateTime(local, year, month, day, hour, minute, second, ms);
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  return static_cast<double>(t) + ms / 1000.0;
+double UnixSecondsFromLocal(TDateTime local, TDateTime localNow, double unixNow) {
+  return unixNow - (localNow - local) * 86400;
 }
 
 // ---- Addresses

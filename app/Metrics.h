@@ -49,8 +49,9 @@ std::string MetricsLabelValue(std::string_view raw);
 // A sample value: the shortest text that reads back to the same double, "NaN", "+Inf", "-Inf".
 std::string MetricsNumber(double v);
 
-// Seconds since 1970-01-01 UTC of a local date-time (the local time zone's rules).
-double UnixSecondsFromLocal(TDateTime local);
+// Seconds since 1970-01-01 UTC of a local date-time shortly before now, from now in both forms:
+// the span counts, so the hour that a change of summer time repeats is no trouble.
+double UnixSecondsFromLocal(TDateTime local, TDateTime localNow, double unixNow);
 
 // ---- Where the endpoint listens
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
+
 #include "app/frmZenkar2.h"
 
 void TFormZenkar2::NoteMetricsCycle() {
@@ -12,7 +14,9 @@ void TFormZenkar2::NoteMetricsCycle() {
   m.ProportionalBand = RtDoubleEditProportionalBand->Value();
   m.PumpCurrent = ThreadData.SMUCurrent;
   m.PumpVoltage = ThreadData.SMUVoltage;
-  m.LastCycleTimestamp = UnixSecondsFromLocal(ThreadData.ReadTime);
+  const double unixNow =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  m.LastCycleTimestamp = UnixSecondsFromLocal(ThreadData.ReadTime, Now(), unixNow);
   if (ThreadData.SlowQueryOk) {
     m.FurnaceTemperature = ThreadData.FurnaceTemperature;
     m.BoxTemperature = ThreadData.BoxTemperature;

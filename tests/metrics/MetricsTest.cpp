@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <string>
 #include <utility>
@@ -147,27 +145,12 @@ TEST(Metrics, LabelValuesAndNumbers) {
 }
 
 TEST(Metrics, LocalTimeToUnixSeconds) {
-  const char* saved = std::getenv("TZ");
-  const std::string old = saved ? saved : "";
-  for (const auto& [zone, seconds] :
-       {std::pair{"UTC0", 1700000000.25},
-        std::pair{"CET-1CEST,M3.5.0,M10.5.0/3", 1700000000.25 - 3600},
-        std::pair{"EST5EDT,M3.2.0,M11.1.0", 1700000000.25 + 5 * 3600}}) {
-    setenv("TZ", zone, 1);
-    tzset();
-    // 2023-11-14 22:13:20.250, winter time in both hemispheres' northern zones.
-    EXPECT_DOUBLE_EQ(UnixSecondsFromLocal(EncodeDateTime(2023, 11, 14, 22, 13, 20, 250)), seconds)
-        << zone;
-  }
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
-  // Summer time: local 12:00 is 10:00 UTC.
-  EXPECT_DOUBLE_EQ(UnixSecondsFromLocal(EncodeDateTime(2024, 7, 1, 12)), 1719828000.0);
-  if (saved)
-    setenv("TZ", old.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  // 1.5 s before now, whatever the time zone; the span across a change of summer time counts
+  // as it passed.
+  const TDateTime now = EncodeDateTime(2024, 10, 27, 2, 30, 0, 500);
+  EXPECT_DOUBLE_EQ(UnixSecondsFromLocal(EncodeDateTime(2024, 10, 27, 2, 29, 59), now, 1729989000.5),
+                   1729988999.0);
+  EXPECT_DOUBLE_EQ(UnixSecondsFromLocal(now, now, 1729989000.5), 1729989000.5);
 }
 
 TEST(Metrics, Addresses) {
