@@ -221,6 +221,10 @@ bool TMetricsEndpoint::Start(const TMetricsAddress& address, std::string& failur
   fThread->setObjectName(QStringLiteral("metrics"));
   fContext = new QObject;
   fContext->moveToThread(fThread.get());
+  // Made on the calling thread: Qt's HTTP server sets up TLS when it is made, and the TLS
+  // library keeps per-thread state that the serving thread would leave behind when it ends.
+  auto* http = new TServer(*this, nullptr);
+  http->moveToThread(fThread.get());
   fThread->start();
   bool listening = false;
   QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
@@ -231,7 +235,7 @@ bool TMetricsEndpoint::Start(const TMetricsAddress& address, std::string& failur
       [&] {
         // The cycles come first: this thread gets only what they leave of the processor.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
-        auto* http = new TServer(*this, fContext);
+        http->setParent(fContext);
         auto* tcp = new TGuardedTcpServer(fLimits, http, fRefused);
         if (tcp->listen(QHostAddress(QString::fromStdString(address.Host)), address.Port)) {
           http->bind(tcp);

@@ -68,6 +68,16 @@ TEST_F(Endpoint, ConnectionsComeAndGoBeyondTheLimit) {
       << reply;
 }
 
+TEST_F(Endpoint, ARequestOverTheLimitGetsItsAnswerAndNothingElse) {
+  TConnection c(port_);
+  ASSERT_TRUE(c.Send("GET /metrics HTTP/1.1\r\nX-Filler: " + std::string(40000, 'x') +
+                     "\r\n\r\nGET /metrics HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(StatusOf(c.ReadReply(10000)), 413);
+  EXPECT_EQ(c.ReadReply(10000), "");  // the end of the stream, no answer of the server's own
+  EXPECT_TRUE(c.Closed());
+  EXPECT_EQ(endpoint_->Answered(), 0u);
+}
+
 TEST_F(Endpoint, AConnectionThatIdlesOrStopsReadingIsClosed) {
   TConnection idle(port_);
   ASSERT_TRUE(idle.Send("GET / HTTP/1.1\r\n\r\n"));
