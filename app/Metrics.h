@@ -86,13 +86,15 @@ TMetricsRoute RouteMetricsRequest(bool get, std::string_view path);
 // The one line at "/".
 inline constexpr const char* kMetricsIndexText = "Zenkar Pro: the metrics are at /metrics\n";
 
-// What one connection may cost.
+// What a client may cost the endpoint.
 struct TMetricsLimits {
   int64_t MaxRequestBytes = 16 * 1024;  // a scrape request is a few hundred bytes
   int64_t RequestTimeMs = 5000;         // from its first byte to its last
   int64_t IdleTimeMs = 120000;          // between requests
   int64_t MaxUnsentBytes = 256 * 1024;  // answers the client has not taken
   int MaxConnections = 16;
+  // Answers are paced, whoever asks: at most one every so often (a scrape a second is plenty).
+  int64_t MinAnswerIntervalMs = 10;
 };
 
 // Serve, or why the connection is closed: a request too large or too slow, no request for too

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -171,6 +172,9 @@ class TMetricsEndpoint::TServer : public QAbstractHttpServer {
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+    if (const int64_t wait = fNextAnswerMs - NowMs(); wait > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    fNextAnswerMs = NowMs() + fOwner.fLimits.MinAnswerIntervalMs;
     if (auto* watch = socket->findChild<TConnectionWatch*>(QString(), Qt::FindDirectChildrenOnly))
       watch->Answered();
     ++fOwner.fAnswered;
@@ -201,6 +205,7 @@ class TMetricsEndpoint::TServer : public QAbstractHttpServer {
 
  private:
   TMetricsEndpoint& fOwner;
+  int64_t fNextAnswerMs = 0;
 };
 
 TMetricsEndpoint::TMetricsEndpoint(const TMetricsLimits& limits) : fLimits(limits) {}

@@ -5,9 +5,10 @@
 // interval and duration, the cycle time, scrapes per second, resident memory and descriptors
 // at the phase's start and end; then each scraped phase against the unscraped one before it.
 //
-//   bench_metrics_load [--pairs N] [--phase S] [--scale F] [--client-nice N]
+//   bench_metrics_load [--pairs N] [--phase S] [--scale F] [--client-nice N] [--pace MS]
 //
-// Defaults: 3 pairs of 10 s phases, time scale 10, the client at niceness 19. The client shares
+// Defaults: 3 pairs of 10 s phases, time scale 10, the client at niceness 19, the endpoint's own
+// pace of answers (--pace 0: none). The client shares
 // the computer's processors with the program; at the lowest priority it shows what serving
 // costs the program rather than what a busy neighbour process costs it.
 #include <QApplication>
@@ -47,6 +48,13 @@ double Mean(const std::vector<double>& v) {
   double s = 0;
   for (double x : v) s += x;
   return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double Quantile(std::vector<double> v, double q) {
@@ -99,6 +107,7 @@ struct TPhase {
   double CycleMean = 0, CycleMedian = 0;
   size_t Cycles = 0;
   double ScrapesPerSecond = 0;
+  double CpuPercent = 0;  // the whole process, the client included
   benchsupport::TProcFigures Start, End;
 };
 
@@ -106,6 +115,7 @@ struct TPhase {
 
 int main(int argc, char** argv) {
   int pairs = 3, clientNice = 19;
+  TMetricsLimits limits;
   double phaseSeconds = 10, scale = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string s = argv[i];
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
     if (s == "--phase") phaseSeconds = std::atof(argv[i + 1]);
     if (s == "--scale") scale = std::atof(argv[i + 1]);
     if (s == "--client-nice") clientNice = std::atoi(argv[i + 1]);
+    if (s == "--pace") limits.MinAnswerIntervalMs = std::atoi(argv[i + 1]);
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -138,7 +149,7 @@ int main(int argc, char** argv) {
   window->resize(1400, 900);
   window->show();
 
-  TMetricsEndpoint endpoint;
+  TMetricsEndpoint endpoint(limits);
   if (!endpoint.Start(*ParseMetricsAddress(":0", error), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -159,6 +170,7 @@ int main(int argc, char** argv) {
   std::thread client;
   std::vector<TPhase> phases;
   Clock::time_point phaseStart;
+  double phaseCpu = 0;
   auto begin = [&](bool scraped) {
     ticks.Reset();
     cycles.clear();
@@ -169,6 +181,7 @@ int main(int argc, char** argv) {
     p.Start = benchsupport::ReadProc();
     phases.push_back(p);
     phaseStart = Clock::now();
+    phaseCpu = CpuSeconds();
     if (scraped) {
       on = true;
       client =
@@ -190,6 +203,7 @@ int main(int argc, char** argv) {
     p.CycleMedian = Quantile(cycles, 0.5);
     p.Cycles = cycles.size() + 1;
     p.ScrapesPerSecond = static_cast<double>(scrapes.load()) / seconds;
+    p.CpuPercent = 100 * (CpuSeconds() - phaseCpu) / seconds;
     p.End = benchsupport::ReadProc();
   };
 
@@ -216,25 +230,35 @@ int main(int argc, char** argv) {
 
   std::printf(
       "Time scale %g (tick %d ms), phases of %g s, endpoint on 127.0.0.1:%u, client niceness "
-      "%d\n\n",
-      scale, window->Timer1->interval(), phaseSeconds, endpoint.Bound().Port, clientNice);
+      "%d, answers paced at %lld ms\n\n",
+      scale, window->Timer1->interval(), phaseSeconds, endpoint.Bound().Port, clientNice,
+      static_cast<long long>(limits.MinAnswerIntervalMs));
   std::printf(
-      "| Phase | Scrapes/s | Tick interval mean / median ms | Tick work mean / p99 ms | Cycles | "
-      "Cycle mean / median ms | RSS MB start / end | Fds start / end |\n"
-      "|---|---|---|---|---|---|---|---|\n");
+      "| Phase | Scrapes/s | Process CPU | Tick interval mean / median ms | Tick work mean / p99 "
+      "ms | Cycles | Cycle mean / median ms | RSS MB start / end | Fds start / end |\n"
+      "|---|---|---|---|---|---|---|---|---|\n");
   for (const TPhase& p : phases)
     std::printf(
-        "| %s | %.0f | %.3f / %.3f | %.3f / %.3f | %zu | %.1f / %.1f | %.1f / %.1f | %d / %d |\n",
-        p.Scraped ? "scraped" : "unscraped", p.ScrapesPerSecond, p.TickMean, p.TickMedian,
-        p.TickDurMean, p.TickDurP99, p.Cycles, p.CycleMean, p.CycleMedian, p.Start.RssKB / 1024.0,
-        p.End.RssKB / 1024.0, p.Start.Fds, p.End.Fds);
+        "| %s | %.0f | %.0f %% | %.3f / %.3f | %.3f / %.3f | %zu | %.1f / %.1f | %.1f / %.1f | %d "
+        "/ "
+        "%d |\n",
+        p.Scraped ? "scraped" : "unscraped", p.ScrapesPerSecond, p.CpuPercent, p.TickMean,
+        p.TickMedian, p.TickDurMean, p.TickDurP99, p.Cycles, p.CycleMean, p.CycleMedian,
+        p.Start.RssKB / 1024.0, p.End.RssKB / 1024.0, p.Start.Fds, p.End.Fds);
+  // Each scraped phase against the unscraped one before it, and the median of the pairs.
+  std::vector<double> ratios[4];
   std::printf(
-      "\n| Pair | Tick interval scraped / unscraped | Cycle time scraped / unscraped |\n"
-      "|---|---|---|\n");
-  for (size_t i = 0; i + 1 < phases.size(); i += 2)
-    std::printf("| %zu | %+.2f %% | %+.2f %% |\n", i / 2 + 1,
-                100 * (phases[i + 1].TickMean / phases[i].TickMean - 1),
-                100 * (phases[i + 1].CycleMean / phases[i].CycleMean - 1));
+      "\n| Pair | Tick interval mean / median | Cycle time mean / median |\n|---|---|---|\n");
+  for (size_t i = 0; i + 1 < phases.size(); i += 2) {
+    const TPhase &u = phases[i], &c = phases[i + 1];
+    const double r[4] = {c.TickMean / u.TickMean, c.TickMedian / u.TickMedian,
+                         c.CycleMean / u.CycleMean, c.CycleMedian / u.CycleMedian};
+    for (int k = 0; k < 4; ++k) ratios[k].push_back(100 * (r[k] - 1));
+    std::printf("| %zu | %+.2f %% / %+.2f %% | %+.2f %% / %+.2f %% |\n", i / 2 + 1,
+                ratios[0].back(), ratios[1].back(), ratios[2].back(), ratios[3].back());
+  }
+  std::printf("| median | %+.2f %% / %+.2f %% | %+.2f %% / %+.2f %% |\n", Quantile(ratios[0], 0.5),
+              Quantile(ratios[1], 0.5), Quantile(ratios[2], 0.5), Quantile(ratios[3], 0.5));
   std::printf("\nRequests answered %llu, connections refused %llu\n",
               static_cast<unsigned long long>(endpoint.Answered()),
               static_cast<unsigned long long>(endpoint.Refused()));

@@ -85,8 +85,9 @@ TEST_F(Endpoint, AConnectionThatIdlesOrStopsReadingIsClosed) {
   EXPECT_TRUE(idle.EndsWithin(30000));
   EXPECT_EQ(endpoint_->Refused(), 0u);
 
-  // Pipelined requests whose answers are never read (no request limit in the way).
+  // Pipelined requests whose answers are never read (no request limit or pace in the way).
   limits_.MaxRequestBytes = 1 << 30;
+  limits_.MinAnswerIntervalMs = 0;
   endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
   std::string error;
   ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(":0", error), error)) << error;
