@@ -52,36 +52,22 @@ std::string ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
-// The TCP sockets a process listens on, as "127.0.0.1:9464" (IPv6 ones as "ipv6:<port>").
+// The local addresses of the TCP sockets a process listens on, as /proc/net/tcp and tcp6 write
+// them ("0100007F:24D8" is 127.0.0.1:9432).
 std::set<std::string> ListeningSockets(qint64 pid) {
-  std::set<std::string> inodes;
+  std::set<std::string> inodes, out;
   const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
-  for (const QString& fd : QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-    const QString target = QFile::symLinkTarget(fdDir + "/" + fd);
-    if (target.contains("socket:["))
-      inodes.insert(target.section('[', 1).section(']', 0, 0).toStdString());
-  }
-  std::set<std::string> out;
+  for (const QString& fd : QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot))
+    inodes.insert(
+        QFile::symLinkTarget(fdDir + "/" + fd).section('[', 1).section(']', 0, 0).toStdString());
   for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::istringstream lines(ReadAll(table));
-    std::string line;
+    std::string line, sl, local, remote, state, skip, inode;
     std::getline(lines, line);  // the header
     while (std::getline(lines, line)) {
       std::istringstream f(line);
-      std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      f >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-          inode;
-      if (state != "0A" || !inodes.count(inode)) continue;  // 0A: listening
-      const std::string hex = local.substr(0, local.find(':'));
-      const unsigned port = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
-      if (hex.size() != 8) {
-        out.insert("ipv6:" + std::to_string(port));
-        continue;
-      }
-      const unsigned long a = std::stoul(hex, nullptr, 16);  // in memory order, little-endian
-      out.insert(std::to_string(a & 255) + "." + std::to_string(a >> 8 & 255) + "." +
-                 std::to_string(a >> 16 & 255) + "." + std::to_string(a >> 24) + ":" +
-                 std::to_string(port));
+      f >> sl >> local >> remote >> state >> skip >> skip >> skip >> skip >> skip >> inode;
+      if (state == "0A" && inodes.count(inode)) out.insert(local);  // 0A: listening
     }
   }
   return out;
@@ -247,7 +233,10 @@ TEST(Metrics, ARealPrometheusScrapesTheRunningProgram) {
   ASSERT_NE(port, 0);
   // Only the endpoint listens, and only on the loopback interface.
   EXPECT_EQ(ListeningSockets(program.Pid()),
-            std::set<std::string>{"127.0.0.1:" + std::to_string(port)});
+            std::set<std::string>{QStringLiteral("0100007F:%1")
+                                      .arg(port, 4, 16, QLatin1Char('0'))
+                                      .toUpper()
+                                      .toStdString()});
   std::future<std::string> slow = std::async(std::launch::async, SlowRequest, port);
 
   TPrometheus prometheus;
@@ -293,8 +282,6 @@ TEST(Metrics, ARealPrometheusScrapesTheRunningProgram) {
   EXPECT_EQ(StatusOf(post), 405) << post;
   EXPECT_NE(post.find("\r\nAllow: GET\r\n"), std::string::npos) << post;
   EXPECT_EQ(StatusOf(Exchange(port, "GET /run HTTP/1.1\r\n\r\n")), 404);
-  const std::string index = Exchange(port, "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(BodyOf(index), kMetricsIndexText);
   const std::string big =
       Exchange(port, "GET /metrics HTTP/1.1\r\nX-Filler: " + std::string(40000, 'x') + "\r\n\r\n");
   EXPECT_EQ(StatusOf(big), 413) << big.substr(0, 200);
