@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/Metrics.h"
+
 namespace {
 
 QString Name(const QStringList& arguments) {
@@ -58,8 +60,14 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                       QStringLiteral("Save a PNG of the window when it closes."),
                                       QStringLiteral("FILE"));
+  const QCommandLineOption metrics(
+      QStringLiteral("metrics"),
+      QStringLiteral("Serve the cell's state to Prometheus at http://ADDRESS:PORT/metrics "
+                     "(e.g. 127.0.0.1:9464; a port alone listens on this computer only). "
+                     "Overrides \"Metrics address\" of the settings file."),
+      QStringLiteral("ADDRESS:PORT"));
   p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, headless,
-                cycles, screenshot});
+                cycles, screenshot, metrics});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -135,6 +143,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   if (!number(simVolume, o.SimVolume))
     return fail(
         QStringLiteral("--sim-volume needs a positive number, not '%1'.").arg(p.value(simVolume)));
+  if (p.isSet(metrics)) {
+    std::string error;
+    o.Metrics = p.value(metrics).toStdString();
+    if (!ParseMetricsAddress(o.Metrics, error))
+      return fail(QStringLiteral("--metrics: %1.").arg(QString::fromStdString(error)));
+  }
   if (p.isSet(cycles)) {
     bool ok = false;
     o.Cycles = p.value(cycles).toInt(&ok);

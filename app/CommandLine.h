@@ -29,6 +29,8 @@ struct TCommandLine {
   };
   std::vector<TPartShot> PartShots;
   std::vector<std::string> TestHooks;  // --test-hook (app/TestHooks.h)
+  // --metrics ADDRESS:PORT, checked by ParseMetricsAddress; empty: the settings file's.
+  std::string Metrics;
 };
 
 enum class TCommandLineOutcome { Run, Help, Version, Error };

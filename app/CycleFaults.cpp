@@ -25,6 +25,11 @@ std::string StatusByteProblem(const std::string& status) {
   return status.empty() ? "status byte not a number" : "no status byte (" + status + ")";
 }
 
+bool ExchangeFailed(const std::optional<std::string>& smuProblem,
+                    const std::optional<std::string>& dmmProblem) {
+  return !smuProblem || !smuProblem->empty() || !dmmProblem || !dmmProblem->empty();
+}
+
 std::vector<std::string> TCycleFaults::Cycle(int32_t cycle,
                                              const std::optional<std::string>& smuProblem,
                                              const std::optional<std::string>& dmmProblem) {

@@ -16,6 +16,11 @@ std::string ReplyNotReadText(const std::string& status);
 // "no status byte (<status>)".
 std::string StatusByteProblem(const std::string& status);
 
+// Whether a cycle's fast query failed: an instrument gave no reading, or the cycle ended before
+// it was asked.
+bool ExchangeFailed(const std::optional<std::string>& smuProblem,
+                    const std::optional<std::string>& dmmProblem);
+
 class TCycleFaults {
  public:
   // The lines for a presented cycle, from each instrument's problem (empty: it answered; none:

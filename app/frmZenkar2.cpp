@@ -110,6 +110,7 @@ void TFormZenkar2::FormCreate() {
   const std::string bypass = ini.ReadString(kSection, "Bypass autoscan", "no");
   const std::string debug = ini.ReadString(kSection, "Allow debug", "no");
   const std::string comPort = ini.ReadString(kSection, "ComPort", "");
+  fMetricsAddress = ini.ReadString(kSection, "Metrics address", "");
   if (!fOptions.BypassPort.empty()) {
     ConfigureWithoutScan(fOptions.BypassPort);
   } else if (bypass == "yes") {
@@ -145,6 +146,8 @@ void TFormZenkar2::Save(bool Silent) {
   }
   QApplication::restoreOverrideCursor();
   if (wasOn) Timer1->start();
+  if (!r.ok) ++fMetrics.SavesFailed;
+  PublishMetrics();
   for (const std::string& text : folderMessages) ShowMessage(text);
   if (!r.ok) ShowMessage(SaveFailureText(r, Now()));
 }
@@ -158,6 +161,7 @@ void TFormZenkar2::ButtonRunClick() {
     Log("");
     Log("Program set to run");
     Timer1->start();
+    PublishMetrics();
   } else {
     Log("");
     Log("Program cannot run while devices are not configured correctly.");
@@ -166,6 +170,7 @@ void TFormZenkar2::ButtonRunClick() {
 
 void TFormZenkar2::ButtonStopClick() {
   Timer1->stop();
+  PublishMetrics();
 }
 
 TTickInput TFormZenkar2::TickInput() const {
@@ -218,6 +223,8 @@ void TFormZenkar2::AbandonCycle() {
   fAbandoned.push_back(std::move(fWorker));
   ThreadData.ThreadRunning = false;
   ThreadData.DataTreated = true;
+  ++fMetrics.FailedCycles;
+  PublishMetrics();
 }
 
 int32_t TFormZenkar2::AbandonedCycleRunning() const {
@@ -288,6 +295,7 @@ void TFormZenkar2::StartCycle() {
     ThreadData.ThreadRunning = false;
     ThreadData.DataTreated = true;
     Timer1->stop();
+    PublishMetrics();
     ShowMessage("Exception in CML thread!");
   }
   if (CycleCounter % fAutosavePeriod == 0) Save(true);
@@ -335,6 +343,8 @@ void TFormZenkar2::PresentResults() {
   LastCycleReadTime = ThreadData.ReadTime;
   if (CycleCounter % fAutosavePeriod == 0) Save(true);
   ++fPresented;
+  NoteMetricsCycle();
+  PublishMetrics();
   Q_EMIT CyclePresented(fPresented);
 }
 

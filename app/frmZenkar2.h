@@ -16,6 +16,7 @@
 #include "app/CycleScheduler.h"
 #include "app/DataFiles.h"
 #include "app/GraphBindings.h"
+#include "app/Metrics.h"
 #include "app/StatusFrame.h"
 #include "app/ThreadCom.h"
 #include "chart/data/RtVectors.h"
@@ -102,6 +103,12 @@ class TFormZenkar2 : public QMainWindow {
   const TRunJournal& Journal() const { return *fJournal; }
   // Called once the shutdown wait is over, before the instruments are freed.
   std::function<void()> OnClosing;
+  // The cell's state for the metrics endpoint, as of the last presented cycle; OnMetrics gets
+  // it at each presented cycle and when Run, Stop, a save or an abandoned cycle changes it.
+  TMetricsSnapshot MetricsSnapshot() const;
+  std::function<void(const TMetricsSnapshot&)> OnMetrics;
+  // "Metrics address" of the settings file; empty when not given.
+  const std::string& MetricsAddressSetting() const { return fMetricsAddress; }
 
   // Controls.
   QTimer* Timer1 = nullptr;
@@ -207,6 +214,11 @@ class TFormZenkar2 : public QMainWindow {
   void StartJournal();
   // The closing save: the rows not yet autosaved; the journal goes when every row is saved.
   void ClosingSave();
+  // The presented cycle's values into the metrics.
+  void NoteMetricsCycle();
+  // The set-point program's share of the metrics.
+  void ProgramMetrics(TMetricsSnapshot& s) const;
+  void PublishMetrics();
 
   TStartOptions fOptions;
   std::string fBaseDir;
@@ -219,6 +231,8 @@ class TFormZenkar2 : public QMainWindow {
   TCycleFaults fFaults;
   std::chrono::steady_clock::time_point fCycleStarted;
   int fPresented = 0;
+  TMetricsSnapshot fMetrics;  // what only presented cycles, saves and abandons change
+  std::string fMetricsAddress;
   bool fClosed = false;
   bool fShown = false;
   bool fKeepOnScreen = false;     // shown on a real screen: kept inside its available area

@@ -20,6 +20,7 @@
 #include "app/ControllerAccess.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/MetricsEndpoint.h"
 #include "app/StartupFolders.h"
 #include "app/TestHooks.h"
 #include "app/frmZenkar2.h"
@@ -47,6 +48,28 @@ bool Answered(const TCommandLineResult& cl, int& rc) {
   (error ? std::cerr : std::cout) << cl.Text << std::flush;
   rc = error ? 2 : 0;
   return true;
+}
+
+// The metrics endpoint when an address is given, by --metrics or in the settings file; where it
+// listens, or why it does not, goes to the log.
+std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZenkar2& window) {
+  const std::string& text = option.empty() ? window.MetricsAddressSetting() : option;
+  if (text.empty()) return nullptr;
+  std::string error;
+  const std::optional<TMetricsAddress> address = ParseMetricsAddress(text, error);
+  if (!address) {
+    AddToLog("Metrics endpoint off: \"Metrics address\" of the settings file: " + error + ".");
+    return nullptr;
+  }
+  auto endpoint = std::make_unique<TMetricsEndpoint>();
+  if (!endpoint->Start(*address, error)) {
+    AddToLog(error);
+    return nullptr;
+  }
+  AddToLog(MetricsListeningText(endpoint->Bound()));
+  endpoint->Publish(window.MetricsSnapshot());
+  window.OnMetrics = [e = endpoint.get()](const TMetricsSnapshot& s) { e->Publish(s); };
+  return endpoint;
 }
 
 }  // namespace
@@ -137,6 +160,7 @@ int main(int argc, char** argv) {
   // After the search, which replaces the log with its findings.
   AddToLog(StartupFoldersLogLine(folders, window->SettingsPath()));
   if (!accessAdvice.empty()) AddToLog(accessAdvice);
+  std::unique_ptr<TMetricsEndpoint> metrics = StartMetrics(args.Metrics, *window);
   std::string error;
   for (const std::string& setting : args.Settings)
     if (!ApplyControlSetting(*window, setting, error))
@@ -180,6 +204,8 @@ int main(int argc, char** argv) {
     window->ShowOnScreen();
   }
   rc = app.exec();
+  window->OnMetrics = nullptr;
+  metrics.reset();
   window.reset();
   bench.reset();
   return rc;

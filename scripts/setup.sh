@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-httpserver-dev qt6-websockets-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   socat python3 python3-pymodbus python3-serial-asyncio libmodbus-dev
@@ -11,6 +12,7 @@ packages=(
   locales
   xvfb xdotool x11-utils x11-apps imagemagick
   dpkg-dev file desktop-file-utils
+  prometheus
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QTimer>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +28,14 @@
 #include "app/LogView.h"
 #include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
+#include "bench/support/ProcFigures.h"
 #include "platform/TermiosPort.h"
 #include "sim/SimBench.h"
 
 namespace {
 
+using benchsupport::ReadProc;
+using benchsupport::TProcFigures;
 using Clock = std::chrono::steady_clock;
 
 // Tick durations in log-spaced buckets (16 per octave above 64 us, 1 us below).
@@ -74,28 +75,6 @@ class THistogram {
   double fSum = 0, fMax = 0;
   std::vector<uint64_t> fBuckets = std::vector<uint64_t>(kBuckets);
 };
-
-struct TProcFigures {
-  long RssKB = 0;
-  int Fds = 0;
-  int Threads = 0;
-};
-
-TProcFigures ReadProc() {
-  TProcFigures f;
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") status >> f.RssKB;
-    if (key == "Threads:") status >> f.Threads;
-  }
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (dirent* e = readdir(d)) f.Fds += e->d_name[0] != '.';
-    closedir(d);
-    f.Fds -= 1;  // the listing's own descriptor
-  }
-  return f;
-}
 
 // Times every tick of the scheduler's timer by handling its timer event itself.
 class TTickTimer : public QObject {

@@ -42,6 +42,8 @@ TEST(CommandLine, TakesEveryOptionWithItsValue) {
   EXPECT_EQ(none.Options.SimTimeScale, 1.0);
   EXPECT_EQ(Parse({"--simulate", "--sim-time-scale", "170"}).Options.SimTimeScale, 170.0);
   EXPECT_EQ(none.Options.Cycles, 0);
+  EXPECT_EQ(none.Options.Metrics, "");
+  EXPECT_EQ(Parse({"--metrics", ":9464"}).Options.Metrics, ":9464");
 }
 
 TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
@@ -64,6 +66,9 @@ TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
                 "zenkar-pro: --sim-time-scale needs a positive number, not '-2'."},
            Case{{"--cycles", "0"},
                 "zenkar-pro: --cycles needs a whole number of 1 or more, not '0'."},
+           Case{{"--metrics", "lab:9464"},
+                "zenkar-pro: --metrics: 'lab:9464': the host must be an IP address of this "
+                "computer (or localhost)."},
        }) {
     const TCommandLineResult r = Parse(c.args);
     EXPECT_EQ(r.Outcome, TCommandLineOutcome::Error) << c.message;

@@ -29,4 +29,14 @@ TEST(CycleFaults, AProblemIsToldWhenItBeginsChangesAndEnds) {
   EXPECT_EQ(f.Cycle(9, fine, std::nullopt), Lines{});
 }
 
+TEST(CycleFaults, ACycleFailsWhenAnInstrumentGaveNoReadingOrWasNotAsked) {
+  const std::optional<std::string> fine = "", none, bad = std::string(kNoAnswer);
+  const struct {
+    std::optional<std::string> smu, dmm;
+    bool failed;
+  } cases[] = {{fine, fine, false}, {bad, fine, true},  {fine, bad, true},
+               {none, fine, true},  {fine, none, true}, {none, none, true}};
+  for (const auto& c : cases) EXPECT_EQ(ExchangeFailed(c.smu, c.dmm), c.failed);
+}
+
 }  // namespace

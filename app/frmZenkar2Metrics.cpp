@@ -1,0 +1,48 @@
+// The window's side of the metrics: what a presented cycle adds, and the snapshot.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+
+#include "app/frmZenkar2.h"
+
+void TFormZenkar2::NoteMetricsCycle() {
+  TMetricsSnapshot& m = fMetrics;
+  m.SensorVoltage = ThreadData.Channel2Voltage;
+  m.Setpoint = RtDoubleEditTargetSetpoint->Value();
+  m.ProportionalBand = RtDoubleEditProportionalBand->Value();
+  m.PumpCurrent = ThreadData.SMUCurrent;
+  m.PumpVoltage = ThreadData.SMUVoltage;
+  const double unixNow =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  m.LastCycleTimestamp = UnixSecondsFromLocal(ThreadData.ReadTime, Now(), unixNow);
+  if (ThreadData.SlowQueryOk) {
+    m.FurnaceTemperature = ThreadData.FurnaceTemperature;
+    m.BoxTemperature = ThreadData.BoxTemperature;
+  }
+  if (ExchangeFailed(ThreadData.SmuProblem, ThreadData.DmmProblem)) ++m.FailedCycles;
+}
+
+TMetricsSnapshot TFormZenkar2::MetricsSnapshot() const {
+  TMetricsSnapshot s = fMetrics;
+  s.Cycles = static_cast<uint64_t>(fPresented);
+  s.Running = Timer1->isActive();
+  s.PumpOn = CheckBoxPumpIsOn->isChecked();
+  s.UnsavedRows = RtDoubleVectorTime->GetCount() - AutosaveStartRow;
+  s.Version = QCoreApplication::applicationVersion().toStdString();
+  if (PrologixController) s.Port = PrologixController->Port();
+  if (K2401) s.SourceMeter = K2401->IDN();
+  if (K2000) s.Multimeter = K2000->IDN();
+  ProgramMetrics(s);
+  return s;
+}
+
+void TFormZenkar2::ProgramMetrics(TMetricsSnapshot& s) const {
+  s.ProgramStep = 0;
+  s.OxygenPumpedMoles = 0;
+}
+
+void TFormZenkar2::PublishMetrics() {
+  if (OnMetrics) OnMetrics(MetricsSnapshot());
+}

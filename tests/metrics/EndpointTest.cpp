@@ -1,0 +1,107 @@
+// The endpoint in this process with small limits: it serves the published snapshot, and each
+// connection limit closes what it should and nothing more.
+#include "app/MetricsEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/metrics/HttpClient.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+using namespace metricstest;
+
+class Endpoint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_metrics_endpoint";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    limits_.MaxConnections = 2;
+    limits_.IdleTimeMs = 300;
+    limits_.MaxUnsentBytes = 64 * 1024;
+    endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
+    std::string error;
+    ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(":0", error), error)) << error;
+    port_ = endpoint_->Bound().Port;
+    snapshot_.Cycles = 42;
+    snapshot_.SensorVoltage = 0.0021;
+    snapshot_.Version = "0.1";
+    endpoint_->Publish(snapshot_);
+  }
+  std::string Get() { return Exchange(port_, "GET /metrics HTTP/1.1\r\nHost: t\r\n\r\n"); }
+
+  TMetricsLimits limits_;
+  std::unique_ptr<TMetricsEndpoint> endpoint_;
+  uint16_t port_ = 0;
+  TMetricsSnapshot snapshot_;
+};
+
+TEST_F(Endpoint, ConnectionsComeAndGoBeyondTheLimit) {
+  for (int i = 0; i < 5; ++i) {  // one after another: each closed one makes room
+    const std::string reply = Get();
+    ASSERT_EQ(StatusOf(reply), 200) << i << "\n" << reply;
+    EXPECT_EQ(BodyOf(reply), MetricsExposition(snapshot_));
+    EXPECT_NE(reply.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"),
+              std::string::npos);
+  }
+  {
+    std::vector<std::unique_ptr<TConnection>> held;
+    for (int i = 0; i < 2; ++i) {
+      held.push_back(std::make_unique<TConnection>(port_));
+      ASSERT_TRUE(held.back()->Send("GET / HTTP/1.1\r\n\r\n"));
+      EXPECT_EQ(StatusOf(held.back()->ReadReply(10000)), 200);  // accepted and served
+    }
+    EXPECT_EQ(StatusOf(Get()), 503);
+  }
+  std::string reply;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return StatusOf(reply = Get()) == 200; }, 30000))
+      << reply;
+}
+
+TEST_F(Endpoint, ARequestOverTheLimitGetsItsAnswerAndNothingElse) {
+  TConnection c(port_);
+  ASSERT_TRUE(c.Send("GET /metrics HTTP/1.1\r\nX-Filler: " + std::string(40000, 'x') +
+                     "\r\n\r\nGET /metrics HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(StatusOf(c.ReadReply(10000)), 413);
+  EXPECT_EQ(c.ReadReply(10000), "");  // the end of the stream, no answer of the server's own
+  EXPECT_TRUE(c.Closed());
+  EXPECT_EQ(endpoint_->Answered(), 0u);
+}
+
+TEST_F(Endpoint, AConnectionThatIdlesOrStopsReadingIsClosed) {
+  TConnection idle(port_);
+  ASSERT_TRUE(idle.Send("GET / HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(StatusOf(idle.ReadReply(10000)), 200);
+  EXPECT_TRUE(idle.EndsWithin(30000));
+  EXPECT_EQ(endpoint_->Refused(), 0u);
+
+  // Pipelined requests whose answers are never read (no request limit or pace in the way).
+  limits_.MaxRequestBytes = 1 << 30;
+  limits_.MinAnswerIntervalMs = 0;
+  endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
+  std::string error;
+  ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(":0", error), error)) << error;
+  port_ = endpoint_->Bound().Port;
+  TConnection greedy(port_);
+  std::string batch;
+  while (batch.size() < 4000) batch += "GET /metrics HTTP/1.1\r\n\r\n";
+  for (int i = 0; i < 100 && endpoint_->Refused() == 0; ++i) {
+    if (!greedy.Send(batch)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(endpoint_->Refused(), 1u);
+  EXPECT_TRUE(greedy.EndsWithin(30000));
+  EXPECT_EQ(StatusOf(Get()), 200);
+}
+
+}  // namespace
