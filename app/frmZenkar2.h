@@ -150,6 +150,7 @@ class TFormZenkar2 : public QMainWindow {
   QCheckBox* CheckBoxPumpVoltageShow = nullptr;
   QCheckBox* CheckBoxCellTemperatureShow = nullptr;
   QCheckBox* CheckBoxTargetSetpoint = nullptr;
+  QCheckBox* CheckBoxHoldZoom = nullptr;
 
   QPushButton* ButtonManualSave = nullptr;
 
