@@ -269,11 +269,14 @@ void TRtGraph2D::ScrollBarAction(bool Horizontal, int Action) {
 }
 
 void TRtGraph2D::ScrollBarDone(bool Horizontal, bool LetGo) {
-  if (!LetGo) FScrollTracking = false;  // a bar hidden under the mouse ends the drag unrecorded
+  QScrollBar* bar = Horizontal ? FHScrollBar : FVScrollbar;
+  if (!LetGo) {
+    // Hidden under the mouse (the zoom ended meanwhile): the drag ends unrecorded.
+    if (bar->isSliderDown()) FScrollTracking = FScrollActed = false;
+    return;
+  }
   if (!FScrollActed) return;
   FScrollActed = false;
-  if (!LetGo) return;
-  QScrollBar* bar = Horizontal ? FHScrollBar : FVScrollbar;
   ScrollBarScroll(Horizontal, RtEndOfScroll, bar->sliderPosition());
 }
 

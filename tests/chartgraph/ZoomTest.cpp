@@ -264,8 +264,10 @@ TEST_F(ZoomFixture, LegendsGetTheMouseFirst) {
 
 // A thumb drag pans: ten steps with a layout after each keep the span (no end rounding), and
 // letting go records one stage, on the axes of the other direction too. A turn of the wheel
-// over the bar is a drag and its end at once.
+// over the bar is a drag and its end at once. A bar hidden under a held thumb (new data ended
+// the zoom) ends the drag.
 TEST_F(ZoomFixture, AThumbDragKeepsTheSpanAndItsEndAddsOneStage) {
+  sc.g.show();  // bars hide with events only on the screen
   ZoomIn();
   QScrollBar* h = sc.g.HScrollBar();
   const double width = sc.x.Stop() - sc.x.Start();
@@ -294,6 +296,16 @@ TEST_F(ZoomFixture, AThumbDragKeepsTheSpanAndItsEndAddsOneStage) {
   QApplication::sendEvent(h, &wheel);
   EXPECT_FALSE(sc.g.Panning());
   EXPECT_EQ(sc.y.ZoomStage(), stage + 2);
+
+  h->setSliderDown(true);
+  h->setSliderPosition(h->sliderPosition() - 50);
+  ASSERT_TRUE(sc.g.Panning());
+  sc.vx.Add(200);
+  sc.vy.Add(5);
+  sc.g.PollingStep();
+  sc.Render();
+  EXPECT_TRUE(h->isHidden());
+  EXPECT_FALSE(sc.g.Panning());
 }
 
 // Arrow steps on either bar, twisted or not: one minor tick in the bar's direction, no stage
