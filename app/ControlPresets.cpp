@@ -39,6 +39,7 @@ std::vector<std::pair<const char*, QWidget*>> Controls(TFormZenkar2& w) {
       {"CheckBoxPumpVoltageShow", w.CheckBoxPumpVoltageShow},
       {"CheckBoxCellTemperatureShow", w.CheckBoxCellTemperatureShow},
       {"CheckBoxTargetSetpoint", w.CheckBoxTargetSetpoint},
+      {"CheckBoxHoldZoom", w.CheckBoxHoldZoom},
       {"CheckBox1", w.CheckBox1},
       {"CheckBox2", w.CheckBox2},
       {"Edit1", w.Edit1},

@@ -15,7 +15,8 @@ TTimeAxisPlan PlanTimeAxis(const TTimeAxisChoice& Choice, const THistory& Histor
   p.DateTime = !Choice.Seconds;
   // Whole seconds in 64 bits: no limits on N, so N x 60 must not wrap.
   p.Width = p.DateTime ? Choice.Minutes / kMinutesPerDay : double(int64_t(Choice.Minutes) * 60);
-  p.MovingWindow = Choice.OnlyLast;
+  p.SetWindow = p.MovingWindow = Choice.OnlyLast;
+  p.ShowScrollBar = !Choice.OnlyLast;
   // A date-time window longer than the history so far waits: the axis spans all data until then.
   if (p.MovingWindow && p.DateTime &&
       (History.Rows == 0 || History.Now - History.FirstTime < p.Width))

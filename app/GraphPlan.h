@@ -23,8 +23,13 @@ struct TTimeAxisPlan {
   bool DateTime = true;
   // W: the window width in the axis's units (days in date-time mode, seconds otherwise).
   double Width = 1.0;
-  // The moving window applies; false: automatic range at both ends.
+  // "Only last" is on: the axis gets the window (fixed start, moving stop, width W) on every
+  // run, also while a date-time history is still shorter than W.
+  bool SetWindow = false;
+  // The window stays; false: automatic range at both ends follows (mouse zooming on again).
   bool MovingWindow = false;
+  // "Only last" is off: the scroll bar along the time axis, which the window hid, shows again.
+  bool ShowScrollBar = true;
 };
 
 TTimeAxisPlan PlanTimeAxis(const TTimeAxisChoice& Choice, const THistory& History);

@@ -157,6 +157,7 @@ class TFormZenkar2 : public QMainWindow {
   QCheckBox* CheckBoxPumpVoltageShow = nullptr;
   QCheckBox* CheckBoxCellTemperatureShow = nullptr;
   QCheckBox* CheckBoxTargetSetpoint = nullptr;
+  QCheckBox* CheckBoxHoldZoom = nullptr;
 
   QPushButton* ButtonManualSave = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QSplitter>
 
 #include "app/GraphPlan.h"
+#include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
 #include "chart/axes/RtAxis.h"
 #include "chart/graph/RtGraph2D.h"
@@ -13,20 +14,23 @@
 
 namespace {
 
-// The time axis of one graph as its plan says: a moving window, or automatic range at both
-// ends with mouse zooming allowed again.
-void ApplyTimeRange(TRtGraph2D* Graph, TRtAxis* Axis, const TTimeAxisPlan& Plan) {
-  if (Plan.MovingWindow) {
-    Axis->SetStartEnd(TRtAxisEnd::Fixed);
-    Axis->SetStopEnd(TRtAxisEnd::MovingSlit);
-    Axis->SetMovingSlitWidth(Plan.Width);
-  } else {
-    Graph->Zoom()->SetAuto(true);
-    // The moving window had hidden the scroll bar along it; the design shows both.
-    Graph->Zoom()->SetHScrollbarVisible(true);
-    Axis->SetStartEnd(TRtAxisEnd::AutoRange);
-    Axis->SetStopEnd(TRtAxisEnd::AutoRange);
-  }
+// "Only last": the time axis gets the moving window (which turns mouse zooming off and hides
+// the scroll bar along the axis).
+void ApplyWindow(TRtAxis* Axis, const TTimeAxisPlan& Plan) {
+  if (!Plan.SetWindow) return;
+  Axis->SetStartEnd(TRtAxisEnd::Fixed);
+  Axis->SetStopEnd(TRtAxisEnd::MovingSlit);
+  Axis->SetMovingSlitWidth(Plan.Width);
+}
+
+// Unless the window stays: automatic range at both ends, mouse zooming allowed again. The
+// scroll bar the window hid shows again only once "Only last" is off.
+void ApplyAutomaticRange(TRtGraph2D* Graph, TRtAxis* Axis, const TTimeAxisPlan& Plan) {
+  if (Plan.MovingWindow) return;
+  Graph->Zoom()->SetAuto(true);
+  if (Plan.ShowScrollBar) Graph->Zoom()->SetHScrollbarVisible(true);
+  Axis->SetStartEnd(TRtAxisEnd::AutoRange);
+  Axis->SetStopEnd(TRtAxisEnd::AutoRange);
 }
 
 void SetTimeScaling(TRtAxis* Axis, bool DateTime, const char* DateTimeCaption) {
@@ -42,6 +46,8 @@ void TFormZenkar2::BuildGraphs() {
   RtGraph2DSensorVoltage = new TRtGraph2D(PanelGraph);
   for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage}) g->setMinimumSize(200, 120);
   Graphs = BuildGraphObjects(this, RtGraph2DPumpCurrent, RtGraph2DSensorVoltage, GraphVectors());
+  for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage})
+    g->OnImageNotSaved = [](const QString& text) { ShowMessage(text.toStdString()); };
 }
 
 TGraphVectors TFormZenkar2::GraphVectors() const {
@@ -54,6 +60,9 @@ void TFormZenkar2::GraphProperties() {
   const TGraphObjects& g = Graphs;
   RtGraph2DPumpCurrent->BeginUpdate();
   RtGraph2DSensorVoltage->BeginUpdate();
+  // "Hold zoom while running": a mouse zoom or pan outlasts new rows on both graphs.
+  for (TRtGraph2D* graph : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage})
+    graph->Zoom()->SetHoldOnNewData(CheckBoxHoldZoom->isChecked());
   const int rows = RtDoubleVectorTime->GetCount();
   const THistory history{rows, rows > 0 ? RtDoubleVectorTime->GetValue(0) : 0.0, Now()};
 
@@ -67,9 +76,9 @@ void TFormZenkar2::GraphProperties() {
   const bool pumpXChanged = g.RtLinearRegression1->XData() != pumpX;
   g.RtPointSeriesPumpCurrent->SetXData(pumpX);
   g.RtLinearRegression1->SetXData(pumpX);
-  if (CheckBoxPumpTimeAxisSlit->isChecked())
-    g.YAxisSensorVoltage->SetStartEnd(TRtAxisEnd::AutoRange);
-  ApplyTimeRange(RtGraph2DPumpCurrent, g.XAxisPumpTime, pump);
+  ApplyWindow(g.XAxisPumpTime, pump);
+  if (pump.SetWindow) g.YAxisSensorVoltage->SetStartEnd(TRtAxisEnd::AutoRange);
+  ApplyAutomaticRange(RtGraph2DPumpCurrent, g.XAxisPumpTime, pump);
 
   // Rate of change over the last M minutes up to the regression's automatic stop.
   TRtLinearRegression* r = g.RtLinearRegression1;
@@ -100,9 +109,9 @@ void TFormZenkar2::GraphProperties() {
                        static_cast<TRtSeries*>(g.RtPointSeriesTemperature),
                        static_cast<TRtSeries*>(g.RtLineSeriesTargetSetpoint)})
     s->SetXData(sensorX);
-  if (CheckBoxSensorTimeAxisSlit->isChecked())
-    RtGraph2DSensorVoltage->Zoom()->SetOptimizeSeries(true);
-  ApplyTimeRange(RtGraph2DSensorVoltage, g.XAxisSensorTime, sensor);
+  ApplyWindow(g.XAxisSensorTime, sensor);
+  if (sensor.SetWindow) RtGraph2DSensorVoltage->Zoom()->SetOptimizeSeries(true);
+  ApplyAutomaticRange(RtGraph2DSensorVoltage, g.XAxisSensorTime, sensor);
 
   // Extra data of the sensor graph; the temperature axis waits for a real temperature.
   const bool pumpVoltage = CheckBoxPumpVoltageShow->isChecked();

@@ -220,6 +220,9 @@ QWidget* TFormZenkar2::BuildGraphPage() {
     h->addWidget(CheckBoxTargetSetpoint, 1, 0);
     v->addWidget(g);
   }
+  // Both graphs: a zoom or a pan outlasts the new rows.
+  CheckBoxHoldZoom = new QCheckBox(QStringLiteral("Hold zoom while running"));
+  v->addWidget(CheckBoxHoldZoom);
   v->addStretch(1);
   return page;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -283,7 +284,7 @@ void TRtAxis::RangeModified() {
   }
   FValuesStart = RtMaxDouble;
   FValuesStop = -RtMaxDouble;
-  ZoomClearBuffer();
+  if (!(fGraph && fGraph->HoldsZoom())) ZoomClearBuffer();
   FRedoRange = true;
   for (IRtAxisSeries* s : FRelatedSeries)
     if (s->SeriesVisible() && s->CheckClippedFunction()) break;
@@ -348,6 +349,11 @@ void TRtAxis::GetNewRanges() {
         hi = FStop;
         break;
     }
+  }
+  if (CanZoomBack() && fGraph && fGraph->HoldsZoom()) {
+    HoldZoom(lo, hi);
+    FRedoRange = false;
+    return;
   }
   RoundEnds(lo, hi);
   if (lo != FLastStart || hi != FLastStop) {
@@ -434,7 +440,7 @@ void TRtAxis::RoundEnds(double& AStart, double& AStop) {
     CalculateTickParts(AStart, AStop);
   }
   if (!panning) {
-    const bool zoomed = CanZoomBack();
+    const bool zoomed = CanZoomBack() && !fRoundingStageZero;
     int mode = 0;  // 0 none, 1 minor, 2 major
     switch (FEndRounding) {
       case TRtAxisEndRounding::RndToMajorZoomToMinor:
@@ -1147,6 +1153,30 @@ void TRtAxis::ZoomToStage(int Stage) {
   if (Stage < 0 || Stage >= FLastZoomStart->Count()) return;
   FZoomIdx = Stage;
   ApplyZoomStage();
+}
+
+void TRtAxis::HoldZoom(double Lo, double Hi) {
+  // Stage 0 is rounded as without a zoom. RoundEnds partitions the ticks for the range it
+  // rounds: the view's partition and label digits are put back.
+  const auto view = std::make_tuple(FNumberFormat, FDtParameters, FRangeExponent, FLabelPart,
+                                    FMajorTickPart, FTickPart, FHasLogScaling, FLogStart, FLogStop);
+  fRoundingStageZero = true;
+  RoundEnds(Lo, Hi);
+  fRoundingStageZero = false;
+  std::tie(FNumberFormat, FDtParameters, FRangeExponent, FLabelPart, FMajorTickPart, FTickPart,
+           FHasLogScaling, FLogStart, FLogStop) = view;
+  const bool moved = Lo != FLastZoomStart->GetValue(0) || Hi != FLastZoomStop->GetValue(0);
+  FLastZoomStart->SetValue(0, Lo);
+  FLastZoomStop->SetValue(0, Hi);
+  // Back at stage 0 the view is the whole data again and follows it.
+  if (FZoomIdx == 0) {
+    FStart = FLastStart = Lo;
+    FStop = FLastStop = Hi;
+  }
+  // The scroll bars follow stage 0; clipping decides whether they show.
+  const bool inside = FValuesStart >= FStart && FValuesStop <= FStop;
+  if (moved || inside != fValuesWereInside) Modified();
+  fValuesWereInside = inside;
 }
 
 void TRtAxis::ZoomClearBuffer() {

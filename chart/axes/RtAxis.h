@@ -475,6 +475,8 @@ class TRtAxis : public QObject, public IRtPersistent {
   void PlaceExtraExponent();
   void PlaceCaption();
   void ApplyZoomStage();
+  // A re-range while the graph holds the zoom: Lo..Hi (the new un-zoomed range) becomes stage 0.
+  void HoldZoom(double Lo, double Hi);
   QString ScaleLabel(const QString& Text, double Value) const;
   double SmallestPositiveOfSeries() const;
 
@@ -503,6 +505,8 @@ class TRtAxis : public QObject, public IRtPersistent {
   bool FValuesRounded = false;
   // All values lay within the ends at the last ranging.
   bool fValuesWereInside = false;
+  // RoundEnds rounds stage 0 of a held zoom (as an axis without zoom).
+  bool fRoundingStageZero = false;
   bool fDestroying = false;
 
   TRtAxisScaling FScaling = TRtAxisScaling::Normal;

@@ -144,6 +144,9 @@ class TRtGraphBase {
   virtual bool Loading() const = 0;
   // The user is panning: RoundEnds neither rounds nor re-partitions.
   virtual bool Panning() const = 0;
+  // The operator's zoom outlasts new data: a re-range keeps an axis's zoom stages, stage 0
+  // takes the new range and the view stays (TRtAxis::GetNewRanges).
+  virtual bool HoldsZoom() const { return false; }
   // The data area in graph client pixels (FDrawingArea).
   virtual QRectF DrawingArea() const = 0;
   virtual TRtUndoStack* UndoStack() const = 0;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -104,6 +105,35 @@ QPen GridPen(const TRtLineSettings* s) {
 
 const char* const kImageFormats[] = {"", "BMP", "JPEG", "PNG", "GIF", "TIFF"};
 
+// A scroll bar that tells when the operator lets go of it (after arrow and track clicks as after
+// a thumb drag, and after each turn of the wheel over it), and when it is hidden.
+class TRtScrollBar : public QScrollBar {
+ public:
+  TRtScrollBar(Qt::Orientation o, QWidget* parent, std::function<void(bool LetGo)> Done)
+      : QScrollBar(o, parent), fDone(std::move(Done)) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QScrollBar::mouseReleaseEvent(e);
+    fDone(true);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    QScrollBar::keyReleaseEvent(e);
+    fDone(true);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    QScrollBar::wheelEvent(e);
+    fDone(true);
+  }
+  void hideEvent(QHideEvent* e) override {
+    QScrollBar::hideEvent(e);
+    fDone(false);
+  }
+
+ private:
+  std::function<void(bool)> fDone;
+};
+
 }  // namespace
 
 TRtGraph2D::TRtGraph2D(QWidget* parent) : QWidget(parent) {
@@ -148,8 +178,8 @@ TRtGraph2D::TRtGraph2D(QWidget* parent) : QWidget(parent) {
   FTitleRec.Align = TRtContentAlignment::TopCenter;
   FZoom = new TRtZoomSettings(this);
 
-  FHScrollBar = new QScrollBar(Qt::Horizontal, this);
-  FVScrollbar = new QScrollBar(Qt::Vertical, this);
+  FHScrollBar = new TRtScrollBar(Qt::Horizontal, this, [this](bool g) { ScrollBarDone(true, g); });
+  FVScrollbar = new TRtScrollBar(Qt::Vertical, this, [this](bool g) { ScrollBarDone(false, g); });
   for (QScrollBar* b : {FHScrollBar, FVScrollbar}) {
     const bool h = b == FHScrollBar;
     b->setObjectName(h ? "HScrollBar" : "VScrollBar");
@@ -157,9 +187,6 @@ TRtGraph2D::TRtGraph2D(QWidget* parent) : QWidget(parent) {
     b->hide();
     connect(b, &QAbstractSlider::actionTriggered, this,
             [this, h](int action) { ScrollBarAction(h, action); });
-    connect(b, &QAbstractSlider::sliderReleased, this, [this, h] {
-      ScrollBarScroll(h, -1, (h ? FHScrollBar : FVScrollbar)->sliderPosition());
-    });
   }
 
   FPollingTimer.setInterval(50);
@@ -573,8 +600,14 @@ void TRtGraph2D::CalculateAxes() {
 }
 
 void TRtGraph2D::ZoomReset() {
+  FResettingZoom = true;
   for (TRtAxis* a : Axes()) a->RangeModified();
+  FResettingZoom = false;
   SeriesModified();
+}
+
+bool TRtGraph2D::HoldsZoom() const {
+  return FZoom->HoldOnNewData() && FZoom->Auto() && !FResettingZoom;
 }
 
 void TRtGraph2D::resizeEvent(QResizeEvent* e) {
@@ -663,9 +696,7 @@ void TRtGraph2D::PaintGrid(QPainter& P) {
   lines(y, FMajorGridHorizontal, FMinorGridHorizontal, false);
 }
 
-void TRtGraph2D::PaintGr(QPainter& P) {
-  const bool wasPainting = FPainting;
-  FPainting = true;
+void TRtGraph2D::PrepareContent() {
   if (FOnce) {
     FOnce = false;
     TestPrimaryAxis();
@@ -677,6 +708,12 @@ void TRtGraph2D::PaintGr(QPainter& P) {
       Calculate();
     }
   }
+}
+
+void TRtGraph2D::PaintGr(QPainter& P) {
+  const bool wasPainting = FPainting;
+  FPainting = true;
+  PrepareContent();
   PaintContent(P);
   FPainting = wasPainting;
 }
@@ -839,29 +876,44 @@ void TRtGraph2D::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, FBuffer);
   if (FZoomDragging) {
-    QPen pen(Qt::black, 1, Qt::DotLine);
-    p.setPen(pen);
+    // A dotted rectangle through both corners that shows on any picture: black dots on a white
+    // line. The next paint of the widget takes it away.
+    const QRect band = RubberBand();
+    const QRect outline(band.topLeft(), band.size() - QSize(1, 1));
     p.setBrush(Qt::NoBrush);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawRect(RubberBand());
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(outline);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(outline);
   }
 }
 
 QImage TRtGraph2D::RenderImage() {
-  const int w = width() - (FVScrollbar->isVisible() ? FVScrollbar->width() : 0);
-  const int h = height() - (FHScrollBar->isVisible() ? FHScrollBar->height() : 0);
-  QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+  const bool wasPainting = FPainting;
+  FPainting = true;
+  PrepareContent();
+  const int left = FDoVScrollBar ? FVScrollbar->width() : 0;
+  const int bottom = FDoHScrollBar ? FHScrollBar->height() : 0;
+  QImage img(std::max(width() - left, 1), std::max(height() - bottom, 1),
+             QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
-  PaintGr(p);
+  p.translate(-left, 0);
+  PaintContent(p);
   p.end();
+  FPainting = wasPainting;
   return img;
 }
 
-bool TRtGraph2D::SaveImage(QIODevice& Stream, int Format) {
-  if (Format < 1 || Format > 5) return false;
+bool TRtGraph2D::SaveImage(QIODevice& Stream, int Format, QString* Error) {
+  auto fail = [Error](const QString& why) {
+    if (Error) *Error = why;
+    return false;
+  };
+  if (Format < 1 || Format > 5) return fail("no such image format");
   const QByteArray fmt = kImageFormats[Format];
-  if (!QImageWriter::supportedImageFormats().contains(fmt.toLower())) return false;
+  if (!QImageWriter::supportedImageFormats().contains(fmt.toLower()))
+    return fail(QString("the %1 format is not available").arg(QString::fromLatin1(fmt)));
   QImage img = RenderImage();
   if (Format == 1 || Format == 2) {
     QImage opaque(img.size(), QImage::Format_RGB32);
@@ -872,10 +924,11 @@ bool TRtGraph2D::SaveImage(QIODevice& Stream, int Format) {
     img = opaque;
   }
   QImageWriter w(&Stream, fmt);
-  return w.write(img);
+  if (!w.write(img)) return fail(w.errorString());
+  return true;
 }
 
-bool TRtGraph2D::SaveImageToFile(const QString& FileName) {
+bool TRtGraph2D::SaveImageToFile(const QString& FileName, QString* Error) {
   const QString ext = QFileInfo(FileName).suffix().toLower();
   const int fmt = ext == "bmp"                      ? 1
                   : (ext == "jpg" || ext == "jpeg") ? 2
@@ -883,17 +936,40 @@ bool TRtGraph2D::SaveImageToFile(const QString& FileName) {
                   : (ext == "tif" || ext == "tiff") ? 5
                                                     : 3;
   QFile f(FileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const bool ok = SaveImage(f, fmt);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (Error) *Error = f.errorString();
+    return false;
+  }
+  bool ok = SaveImage(f, fmt, Error);
+  if (ok && !f.flush()) {
+    ok = false;
+    if (Error) *Error = f.errorString();
+  }
   f.close();
   if (!ok) f.remove();
   return ok;
 }
 
+bool TRtGraph2D::SaveImageReporting(const QString& FileName) {
+  QString why;
+  if (SaveImageToFile(FileName, &why)) return true;
+  const QString text = QString("The image could not be saved to %1: %2").arg(FileName, why);
+  if (OnImageNotSaved)
+    OnImageNotSaved(text);
+  else
+    QMessageBox::warning(this, "Save image", text);
+  return false;
+}
+
 void TRtGraph2D::SaveImageDialog() {
-  const QString name = QFileDialog::getSaveFileName(
-      this, "Save image", QString(), "PNG image (*.png);;BMP image (*.bmp);;JPEG image (*.jpg)");
-  if (!name.isEmpty()) SaveImageToFile(name);
+  QString filter;
+  QString name = QFileDialog::getSaveFileName(
+      this, "Save image", QString(), "PNG image (*.png);;BMP image (*.bmp);;JPEG image (*.jpg)",
+      &filter);
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty())
+    name += filter.contains("bmp") ? ".bmp" : filter.contains("jpg") ? ".jpg" : ".png";
+  SaveImageReporting(name);
 }
 
 void TRtGraph2D::contextMenuEvent(QContextMenuEvent* e) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "chart/axes/RtAxis.h"
@@ -83,7 +84,9 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void ZoomReset() override;
   bool Updating() const override { return FUpdateCount > 0; }
   bool Loading() const override { return FLoading; }
-  bool Panning() const override { return FPanDragging; }
+  // Shift+drag, or a scroll-bar thumb being dragged.
+  bool Panning() const override { return FPanDragging || FScrollTracking; }
+  bool HoldsZoom() const override;
   QRectF DrawingArea() const override { return FDrawingArea; }
   TRtUndoStack* UndoStack() const override { return FUndoStack.data(); }
   TRtAxis* PrimaryXAxis() const override;
@@ -166,15 +169,19 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void PaintGr(QPainter& P);
   // Smoothing of the next drawing: the graph's mode when High, else none.
   void SetHighQuality(QPainter& P, bool High) const;
-  // The client area rendered into an image (scroll bars left out).
+  // The client area rendered into an image, without the strips of the scroll bars shown (the
+  // vertical one at the left, the horizontal one at the bottom).
   QImage RenderImage();
   // Format: 1 BMP, 2 JPEG, 3 PNG, 4 GIF, 5 TIFF (as the image writers offer them); false when
-  // the format is not available or writing failed.
-  bool SaveImage(QIODevice& Stream, int Format);
+  // the format is not available or writing failed, with the reason in Error.
+  bool SaveImage(QIODevice& Stream, int Format, QString* Error = nullptr);
   // The format from the file extension (PNG when unknown).
-  bool SaveImageToFile(const QString& FileName);
-  // Asks for a file name and saves the image.
+  bool SaveImageToFile(const QString& FileName, QString* Error = nullptr);
+  // Saves the image; a failure is told through OnImageNotSaved (a message box when unset).
+  bool SaveImageReporting(const QString& FileName);
+  // Asks for a file name (PNG when it has no extension) and saves the image.
   void SaveImageDialog();
+  std::function<void(const QString& Text)> OnImageNotSaved;
 
   // ---- queries
   TRtFindSeriesPointResult FindSeriesPoint(int MouseX, int MouseY) const;
@@ -199,8 +206,11 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   bool ZoomDragging() const { return FZoomDragging; }
   // The rubber band while zoom dragging (normalised).
   QRect RubberBand() const;
-  // Scroll bar action (QAbstractSlider::SliderAction) on the bar of one direction.
+  // Scroll bar action (QAbstractSlider::SliderAction, or RtEndOfScroll) on the bar of one
+  // direction. Thumb tracking counts as panning until the end of scroll.
+  static constexpr int RtEndOfScroll = -1;
   void ScrollBarScroll(bool Horizontal, int Action, int Position);
+  bool ScrollTracking() const { return FScrollTracking; }
 
   // ---- persistence (RtGraph2DPersist.cpp): the whole graph (TRtGraphIO), with the values of
   // its vectors when IncludeValues; reading holds updates and the loading state, and raises with
@@ -228,6 +238,8 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void Repaint();
   void RepaintPart();
   void SchedulePaint();
+  // What a paint does before drawing: primary axes, polling, layout.
+  void PrepareContent();
   bool NeedsLayout() const;
   // What the picture's layout depends on (size, data area, axis mappings and ticks, clipping):
   // a part repaint needs it unchanged since the last whole paint.
@@ -248,6 +260,9 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void StartPanning();
   void PanTo(QPoint Pos);
   void ScrollBarAction(bool Horizontal, int Action);
+  // The operator let go of a bar (LetGo) after scroll actions: the end of scroll. A bar hidden
+  // meanwhile (not LetGo) ends the thumb drag without it.
+  void ScrollBarDone(bool Horizontal, bool LetGo);
   TRtAxis* FirstAxis(bool Horizontal) const;
 
   int FUpdateCount = 0;
@@ -292,6 +307,9 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   QScrollBar* FVScrollbar = nullptr;
   bool FDoHScrollBar = false, FDoVScrollBar = false;
   bool FSettingScrollBars = false;
+  // A thumb is being dragged; scroll actions since the operator took hold of a bar.
+  bool FScrollTracking = false, FScrollActed = false;
+  bool FResettingZoom = false;
 
   QImage FBuffer;
   bool FBufferDirty = true;

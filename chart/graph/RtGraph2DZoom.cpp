@@ -192,7 +192,6 @@ void TRtGraph2D::EndZoomDrag() {
       ZoomReset();
       break;
     case TRtZoomRelease::RepaintOnly:
-      update();
       break;
     case TRtZoomRelease::Back:
       ZoomBack();
@@ -224,6 +223,8 @@ void TRtGraph2D::mouseReleaseEvent(QMouseEvent* e) {
   if (FZoomDragging) {
     FLastDrag = pos;
     EndZoomDrag();
+    // The rectangle goes now, also when the release changes nothing or the new picture waits.
+    update();
   }
   if (FPanDragging) EndPanning();
   if (FPressed && e->button() == Qt::LeftButton && FZoom->BackOnClickBeside() && CanZoomBack() &&
@@ -263,10 +264,25 @@ void TRtGraph2D::UpdateScrollBars() {
 void TRtGraph2D::ScrollBarAction(bool Horizontal, int Action) {
   if (FSettingScrollBars) return;
   QScrollBar* bar = Horizontal ? FHScrollBar : FVScrollbar;
+  FScrollActed = true;
   ScrollBarScroll(Horizontal, Action, bar->sliderPosition());
 }
 
+void TRtGraph2D::ScrollBarDone(bool Horizontal, bool LetGo) {
+  QScrollBar* bar = Horizontal ? FHScrollBar : FVScrollbar;
+  if (!LetGo) {
+    // Hidden under the mouse (the zoom ended meanwhile): the drag ends unrecorded.
+    if (bar->isSliderDown()) FScrollTracking = FScrollActed = false;
+    return;
+  }
+  if (!FScrollActed) return;
+  FScrollActed = false;
+  ScrollBarScroll(Horizontal, RtEndOfScroll, bar->sliderPosition());
+}
+
 void TRtGraph2D::ScrollBarScroll(bool Horizontal, int Action, int Position) {
+  // The thumb drag ends with any other action: from here on the ends are rounded again.
+  FScrollTracking = Action == QAbstractSlider::SliderMove;
   TRtAxis* r = Horizontal ? PrimaryXAxis() : PrimaryYAxis();
   if (!r) return;
   double span = r->ScrollStop() - r->ScrollStart();

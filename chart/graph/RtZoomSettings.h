@@ -62,6 +62,7 @@ class TRtZoomSettings : public QObject {
                  SetScrollSmallIncrement)
   Q_PROPERTY(TRtScrollIncrement ScrollLargeIncrement READ ScrollLargeIncrement WRITE
                  SetScrollLargeIncrement)
+  Q_PROPERTY(bool HoldOnNewData READ HoldOnNewData WRITE SetHoldOnNewData)
 
  public:
   explicit TRtZoomSettings(TRtGraph2D* ParentGraph);
@@ -118,6 +119,13 @@ class TRtZoomSettings : public QObject {
   void SetScrollLargeIncrement(TRtScrollIncrement v) {
     Change(FScrollLargeIncrement, v, "Graph scrollbars large increment", "ScrollLargeIncrement");
   }
+  // A zoomed or panned view stays while data arrive (only while mouse zooming is on): the
+  // un-zoomed range (stage 0, the scroll bars' range) grows with the data instead of ending the
+  // zoom. A reset returns to following the data. Off: a new value ends the zoom.
+  bool HoldOnNewData() const { return FHoldOnNewData; }
+  void SetHoldOnNewData(bool v) {
+    Change(FHoldOnNewData, v, "Graph zoom held while data arrive", "HoldOnNewData");
+  }
 
   // ---- forwarded to the graph
   void ZoomTo(QPoint Corner1, QPoint Corner2);
@@ -157,6 +165,7 @@ class TRtZoomSettings : public QObject {
   bool FVScrollbarVisible = true;
   TRtScrollIncrement FScrollSmallIncrement = TRtScrollIncrement::MinorTick;
   TRtScrollIncrement FScrollLargeIncrement = TRtScrollIncrement::Page;
+  bool FHoldOnNewData = false;
 };
 
 using TRtZoomBufferType = TRtZoomSettings::TRtZoomBufferType;

@@ -15,18 +15,24 @@ THistory Minutes(double m) {
 
 TEST(GraphPlan, OnlyLastInDateTimeWaitsForEnoughHistory) {
   const TTimeAxisChoice five{false, true, 5};
-  // 2 minutes of data: automatic range over all of it.
+  // 2 minutes of data: the window is set, then automatic range over all of it; the scroll bar
+  // the window hides stays hidden while "Only last" is on.
   TTimeAxisPlan p = PlanTimeAxis(five, Minutes(2));
   EXPECT_TRUE(p.DateTime);
   EXPECT_DOUBLE_EQ(p.Width, 5 * kMinute);
+  EXPECT_TRUE(p.SetWindow);
   EXPECT_FALSE(p.MovingWindow);
+  EXPECT_FALSE(p.ShowScrollBar);
   // Five minutes and more: the 5-minute moving window.
   EXPECT_TRUE(PlanTimeAxis(five, Minutes(5.001)).MovingWindow);
   EXPECT_TRUE(PlanTimeAxis(five, Minutes(60)).MovingWindow);
   // No row yet: automatic range, whatever the times say.
   EXPECT_FALSE(PlanTimeAxis(five, {0, 0, kT0}).MovingWindow);
-  // "Only last" off: automatic range.
-  EXPECT_FALSE(PlanTimeAxis({false, false, 5}, Minutes(60)).MovingWindow);
+  // "Only last" off: automatic range, the scroll bar back.
+  p = PlanTimeAxis({false, false, 5}, Minutes(60));
+  EXPECT_FALSE(p.SetWindow);
+  EXPECT_FALSE(p.MovingWindow);
+  EXPECT_TRUE(p.ShowScrollBar);
 }
 
 TEST(GraphPlan, SecondsWindowAppliesAtOnce) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -120,15 +121,21 @@ TEST_F(GraphPropertiesTest, OnlyLastWaitsForHistoryInDateTimeButNotInSeconds) {
   TRtAxis* x = g.XAxisPumpTime;
   w_->CheckBoxPumpTimeAxisSlit->setChecked(true);
   w_->RtDoubleEditPumpAxisSlit->SetValue(5);
-  // Before any row: automatic range, nothing fails.
+  // Before any row: the window is set, then automatic range follows; nothing fails. The scroll
+  // bar the window hid stays hidden while "Only last" is on.
   w_->GraphProperties();
   EXPECT_EQ(x->StartEnd(), TRtAxisEnd::AutoRange);
   EXPECT_EQ(x->StopEnd(), TRtAxisEnd::AutoRange);
+  EXPECT_DOUBLE_EQ(x->MovingSlitWidth(), 5 * kMinute);
   EXPECT_TRUE(w_->RtGraph2DPumpCurrent->Zoom()->Auto());
-  // Two minutes of data: still all of it.
+  EXPECT_FALSE(w_->RtGraph2DPumpCurrent->Zoom()->HScrollbarVisible());
+  // Two minutes of data: still all of it; a zoom of the time axis lasts until the next run.
   AddRows(120);
   w_->GraphProperties();
   EXPECT_EQ(x->StopEnd(), TRtAxisEnd::AutoRange);
+  x->ZoomIn(x->Start(), (x->Start() + x->Stop()) / 2);
+  w_->GraphProperties();
+  EXPECT_EQ(x->ZoomBufferSize(), 0);
   // Six minutes: the five-minute moving window, mouse zooming off.
   w_->RtDoubleVectorTime->SetValue(0, Now() - 6 * kMinute);
   w_->GraphProperties();
@@ -225,6 +232,60 @@ TEST_F(GraphPropertiesTest, ScrollBarsOnlyWhereDataLieOutside) {
   EXPECT_TRUE(x->IsClipped());
 }
 
+// "Hold zoom while running": a zoomed graph keeps its view while rows arrive and its scroll
+// range grows with them; off, the next row ends the zoom of the time axis. "Only last" returns to
+// following the data.
+TEST_F(GraphPropertiesTest, HoldZoomKeepsAZoomedViewWhileRowsArrive) {
+  TRtGraph2D* graph = w_->RtGraph2DSensorVoltage;
+  TRtAxis* x = w_->Graphs.XAxisSensorTime;
+  graph->resize(800, 400);
+  EXPECT_FALSE(w_->CheckBoxHoldZoom->isChecked());
+  double t = Now() - 1.0 / 24;
+  auto add = [&](int rows) {
+    for (int i = 0; i < rows; ++i) {
+      t += 1 / 86400.0;
+      w_->RtDoubleVectorTime->Add(t);
+      w_->RtDoubleVectorSeconds->Add(w_->RtDoubleVectorSeconds->GetCount());
+      w_->RtDoubleVectorSensorVoltage->Add(0.45 + 0.05 * std::sin(t * 86400 / 40));
+      w_->RtDoubleVectorPumpVoltage->Add(1.2);
+      w_->RtDoubleVectorPumpCurrent->Add(0.002);
+      w_->RtDoubleVectorTemperature->Add(0);
+      w_->RtDoubleVectorTemperature->AddOutlier(w_->RtDoubleVectorTemperature->GetCount() - 1);
+      w_->RtDoubleVectorSetpoint->Add(0.45);
+    }
+    w_->GraphProperties();
+    graph->PollingStep();
+    graph->RenderImage();
+  };
+  add(600);
+  for (bool hold : {false, true}) {
+    w_->CheckBoxHoldZoom->setChecked(hold);
+    add(1);
+    const QRectF d = graph->DrawingArea();
+    graph->ZoomTo(QPoint(int(d.left() + d.width() * 0.2), int(d.top()) + 5),
+                  QPoint(int(d.left() + d.width() * 0.4), int(d.bottom()) - 5));
+    graph->RenderImage();
+    ASSERT_EQ(x->ZoomBufferSize(), 2);
+    const double start = x->Start(), stop = x->Stop();
+    add(120);
+    if (hold) {
+      EXPECT_EQ(x->Start(), start);
+      EXPECT_EQ(x->Stop(), stop);
+      EXPECT_EQ(x->ZoomBufferSize(), 2);
+      EXPECT_GE(x->ScrollStop(), t);
+      EXPECT_FALSE(graph->HScrollBar()->isHidden());
+    } else {
+      EXPECT_EQ(x->ZoomBufferSize(), 0);
+      EXPECT_GE(x->Stop(), t);
+    }
+  }
+  w_->CheckBoxSensorTimeAxisSlit->setChecked(true);
+  add(1);
+  EXPECT_EQ(x->StopEnd(), TRtAxisEnd::MovingSlit);
+  EXPECT_EQ(x->ZoomBufferSize(), 0);
+  EXPECT_GE(x->Stop(), t);
+}
+
 // Between whole paints a tick repaints only what it changed (new points, the regression line,
 // the rate caption in the legend); every such picture must equal a whole paint of the same
 // state, pixel for pixel: noisy rows, failed polls (zero rows), a set-point step and a legend
@@ -259,7 +320,10 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
   int i = 0;
   for (; i < 400; ++i) addRow(i);
   w_->GraphProperties();
-  for (TRtGraph2D* gr : graphs) gr->grab();
+  for (TRtGraph2D* gr : graphs) {
+    gr->grab();
+    gr->NotePaintLength(0);
+  }
   int parts = 0, paints = 0;
   for (; i < 700; ++i) {
     addRow(i);
@@ -270,6 +334,7 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
       gr->NotePaintLength(500);      // as on a busy machine: without pacing nothing waits for it
       if (i % 2) gr->PollingStep();  // the polling timer's step between ticks
       gr->grab();
+      gr->NotePaintLength(0);  // a busy machine's slow paint would hold the next one back
       parts += gr->PartPaints() - before;
       ++paints;
       ASSERT_EQ(gr->Picture(), gr->RenderImage()) << gr->objectName().toStdString() << " " << i;

@@ -1,7 +1,8 @@
 // The program's windows on a real X server (Xvfb, no window manager), their geometry read back
 // through the server with xdotool: the instrument-search window centred on the screen, the
 // main window filling it; and the pump graph driven by the real mouse (zoom, pan, step back,
-// reset) with a picture of the screen after each step. Skips where Xvfb or xdotool is missing.
+// reset) with a picture of the screen after each step and one while dragging the zoom rectangle.
+// Skips where Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -177,6 +178,13 @@ int Changed(const QImage& a, const QImage& b, const QRect& r) {
   return n;
 }
 
+// Pixels of a rectangle's outline that differ between two pictures, and how many it has.
+int OutlineChanged(const QImage& a, const QImage& b, const QRect& r, int& total) {
+  const QRect inner = r.adjusted(1, 1, -1, -1);
+  total = r.width() * r.height() - inner.width() * inner.height();
+  return Changed(a, b, r) - Changed(a, b, inner);
+}
+
 TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
   for (const char* tool : {"xwd", "convert"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -222,7 +230,8 @@ TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
   QThread::msleep(3000);
   // The zoom fits the points inside the rectangle: the second and third square.
   const int x0 = squares[1] - 6, x1 = squares[2] + 6;
-  auto drag = [&](int x1, int y1, int x2, int y2, bool shift) {
+  // A picture of the screen before letting go when midShot names one.
+  auto drag = [&](int x1, int y1, int x2, int y2, bool shift, const char* midShot = nullptr) {
     if (shift) Xdotool({"keydown", "shift"});
     Xdotool({"mousemove", QString::number(x1), QString::number(y1), "mousedown", "1"});
     for (int i = 1; i <= 8; ++i) {
@@ -230,9 +239,15 @@ TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
                QString::number(y1 + (y2 - y1) * i / 8)});
       QThread::msleep(30);
     }
+    QImage mid;
+    if (midShot) {
+      QThread::msleep(500);
+      mid = Screenshot(QDir(shots).filePath(QString::fromLatin1(midShot) + ".png"));
+    }
     Xdotool({"mouseup", "1"});
     if (shift) Xdotool({"keyup", "shift"});
     QThread::msleep(600);
+    return mid;
   };
   auto shot = [&](const char* name) {
     const QImage img = Screenshot(QDir(shots).filePath(QString::fromLatin1(name) + ".png"));
@@ -242,7 +257,7 @@ TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
   };
 
   const QImage before = shot("1-before");
-  drag(x0, 1, x1, 80, false);
+  const QImage dragging = drag(x0, 1, x1, 80, false, "2-dragging");
   const QImage zoomed = shot("2-zoomed");
   drag(x0 + 100, 200, x0 + 70, 150, true);
   const QImage panned = shot("3-panned");
@@ -255,6 +270,14 @@ TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
   QThread::msleep(600);
   const QImage reset = shot("5-reset");
 
+  // While dragging, the rectangle's outline shows and nothing else of the graph changes.
+  ASSERT_FALSE(dragging.isNull());
+  const QRect band(QPoint(x0, 1), QPoint(x1, 80));
+  int outline = 0;
+  EXPECT_GE(OutlineChanged(before, dragging, band, outline), outline * 9 / 10);
+  EXPECT_EQ(Changed(before, dragging, graph) - Changed(before, dragging, band) +
+                Changed(before, dragging, band.adjusted(1, 1, -1, -1)),
+            0);
   // Zoom and pan change the graph; the panned view is a stage of its own, so a click beside
   // steps back to the zoomed view, and the double click returns to the first view.
   ASSERT_FALSE(before.isNull() || zoomed.isNull() || panned.isNull() || back.isNull() ||

@@ -40,6 +40,14 @@ TRange R(const TRtAxis& a) {
 
 const QPoint kBeside(5, 200);  // in the left axis band
 
+// The operator lets go of a scroll bar (the end of the scroll actions before).
+void LetGo(QScrollBar* b) {
+  const QPointF p(b->width() / 2.0, b->height() / 2.0);
+  QMouseEvent e(QEvent::MouseButtonRelease, p, b->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(b, &e);
+}
+
 class ZoomFixture : public ::testing::Test {
  protected:
   void SetUp() override { sc.Render(); }
@@ -237,6 +245,8 @@ TEST_F(ZoomFixture, ScrollBarsFollowTheZoomedRange) {
   EXPECT_GT(sc.x.Start(), x1.Start);
   EXPECT_NEAR(sc.x.Stop() - sc.x.Start(), x1.Stop - x1.Start, 1e-9);
   EXPECT_EQ(sc.y.ZoomStage(), stage + 1);
+  LetGo(h);  // the end of scroll records the range once more
+  EXPECT_EQ(sc.y.ZoomStage(), stage + 2);
   for (int i = 0; i < 20; ++i) h->triggerAction(QAbstractSlider::SliderPageStepAdd);
   sc.Render();
   EXPECT_LE(sc.x.Stop(), sc.x.ScrollStop());
@@ -250,4 +260,188 @@ TEST_F(ZoomFixture, LegendsGetTheMouseFirst) {
   EXPECT_EQ(leg.LegendBounds(), QRect(140, 90, 80, 30));
   EXPECT_EQ(leg.Released, 1);
   EXPECT_EQ(sc.y.ZoomBufferSize(), 0);
+}
+
+// A thumb drag pans: ten steps with a layout after each keep the span (no end rounding), and
+// letting go records one stage, on the axes of the other direction too. A turn of the wheel
+// over the bar is a drag and its end at once. A bar hidden under a held thumb (new data ended
+// the zoom) ends the drag.
+TEST_F(ZoomFixture, AThumbDragKeepsTheSpanAndItsEndAddsOneStage) {
+  sc.g.show();  // bars hide with events only on the screen
+  ZoomIn();
+  QScrollBar* h = sc.g.HScrollBar();
+  const double width = sc.x.Stop() - sc.x.Start();
+  const int stage = sc.y.ZoomStage();
+  h->setSliderDown(true);
+  for (int i = 1; i <= 10; ++i) {
+    h->setSliderPosition(h->sliderPosition() + 97);
+    EXPECT_TRUE(sc.g.Panning());
+    sc.Render();
+    ASSERT_NEAR(sc.x.Stop() - sc.x.Start(), width, width * 1e-12) << i;
+  }
+  EXPECT_EQ(sc.y.ZoomStage(), stage);
+  h->setSliderDown(false);
+  LetGo(h);
+  sc.Render();
+  EXPECT_FALSE(sc.g.Panning());
+  EXPECT_EQ(sc.x.ZoomStage(), stage + 1);
+  EXPECT_EQ(sc.y.ZoomStage(), stage + 1);
+  EXPECT_NEAR(sc.x.Stop() - sc.x.Start(), width, width * 1e-12);
+  // The start moved up onto the minor grid.
+  EXPECT_DOUBLE_EQ(sc.x.RoundEnd(false, false, sc.x.Start()), sc.x.Start());
+
+  const QPointF p(h->width() / 2.0, h->height() / 2.0);
+  QWheelEvent wheel(p, h->mapToGlobal(p), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(h, &wheel);
+  EXPECT_FALSE(sc.g.Panning());
+  EXPECT_EQ(sc.y.ZoomStage(), stage + 2);
+
+  h->setSliderDown(true);
+  h->setSliderPosition(h->sliderPosition() - 50);
+  ASSERT_TRUE(sc.g.Panning());
+  sc.vx.Add(200);
+  sc.vy.Add(5);
+  sc.g.PollingStep();
+  sc.Render();
+  EXPECT_TRUE(h->isHidden());
+  EXPECT_FALSE(sc.g.Panning());
+}
+
+// Arrow steps on either bar, twisted or not: one minor tick in the bar's direction, no stage
+// until the operator lets go; the thumb dragged to a position shows the range the bar reads.
+TEST(ZoomScroll, ArrowStepsAndThumbOnBothBarsTwistedOrNot) {
+  struct TCase {
+    bool horizontal, twisted;
+    double direction;  // of the values after a step right or down
+  };
+  for (const TCase& c : {TCase{true, false, 1}, TCase{true, true, -1}, TCase{false, false, -1},
+                         TCase{false, true, 1}}) {
+    TGraphScene sc;
+    TRtAxis& a = c.horizontal ? sc.x : sc.y;
+    a.SetTwisted(c.twisted);
+    sc.Render();
+    Drag(&sc.g, {200, 100}, {400, 250});
+    sc.Render();
+    QScrollBar* bar = c.horizontal ? sc.g.HScrollBar() : sc.g.VScrollBar();
+    const std::string at =
+        std::string(c.horizontal ? "horizontal" : "vertical") + (c.twisted ? ", twisted" : "");
+    const double minor = a.MinorIncrement(), start = a.Start();
+    const int stage = sc.y.ZoomStage();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    sc.Render();
+    EXPECT_NEAR(a.Start() - start, c.direction * minor, minor * 1e-6) << at;
+    EXPECT_EQ(sc.y.ZoomStage(), stage) << at;
+    LetGo(bar);
+    EXPECT_EQ(sc.y.ZoomStage(), stage + 1) << at;
+
+    const int to = bar->maximum() / 3;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(to);
+    sc.Render();
+    EXPECT_EQ(bar->value(), to) << at;
+    bar->setSliderDown(false);
+    LetGo(bar);
+  }
+}
+
+// With OptimizeSeries the zoom fits the points inside the rectangle, its edges included and
+// outliers left out; a rectangle without points changes no range and records no stage.
+TEST(ZoomOptimize, FitsThePointsInsideTheRectangle) {
+  TGraphScene sc(0);
+  sc.FixAxes(100, 0, 10);
+  sc.g.Zoom()->SetOptimizeSeries(true);
+  sc.s.SetOutliersVisible(false);
+  sc.Render();
+  const QRect r(200, 100, 200, 150);
+  auto xAt = [&](int px) { return sc.x.WorldToNumber(float(px - sc.x.Left())); };
+  auto yAt = [&](int py) { return sc.y.WorldToNumber(float(py - sc.y.Top())); };
+  const double xa = xAt(250), ya = yAt(200);                // inside
+  const double xb = xAt(r.right() + 1), yb = yAt(r.top());  // on the right and top edges
+  const double xo = xAt(210), yo = yAt(240);                // inside, an outlier
+  for (auto [x, y] : {std::pair{xa, ya}, {xb, yb}, {xo, yo}, {xAt(150), yAt(200)}}) {
+    sc.vx.Add(x);
+    sc.vy.Add(y);
+  }
+  sc.vy.AddOutlier(2);
+  sc.Render();
+  const TRange y2 = R(sc.y2);
+  sc.g.ZoomTo(r.topLeft(), r.bottomRight() + QPoint(1, 1));
+  EXPECT_EQ(R(sc.x), (TRange{xa, xb}));
+  EXPECT_EQ(R(sc.y), (TRange{std::min(ya, yb), std::max(ya, yb)}));
+  EXPECT_EQ(R(sc.y2), y2);  // no series on it
+
+  sc.Render();
+  const TRange x1 = R(sc.x), y1 = R(sc.y);
+  const int stage = sc.y.ZoomStage();
+  sc.g.ZoomTo({sc.x.Left() + 2, 300}, {sc.x.Left() + 20, 330});  // empty corner
+  EXPECT_EQ(R(sc.x), x1);
+  EXPECT_EQ(R(sc.y), y1);
+  EXPECT_EQ(sc.y.ZoomStage(), stage);
+}
+
+// A held zoom keeps its view while data arrive; stage 0 (the scroll bars' range) becomes what
+// the graph shows without a zoom, and back at stage 0 the view follows the data again. Without
+// holding, the next value ends the zoom. A reset ends the held zoom too.
+TEST(ZoomHold, AHeldViewStaysWhileStageZeroFollowsTheData) {
+  TGraphScene sc, plain;
+  auto add = [&](int from, int n) {
+    for (int i = from; i < from + n; ++i)
+      for (TGraphScene* s : {&sc, &plain}) {
+        s->vx.Add(100 + i);
+        s->vy.Add(5 + 3 * std::sin(i * 0.5));
+      }
+    sc.g.PollingStep();
+    sc.Render();
+    plain.Render();
+  };
+  sc.g.Zoom()->SetHoldOnNewData(true);
+  sc.Render();
+  plain.Render();
+  Drag(&sc.g, {200, 100}, {400, 250});
+  sc.Render();
+  const TRange x1 = R(sc.x), y1 = R(sc.y);
+  const double labelPart = sc.x.LabelPart(), tickPart = sc.x.TickPart();
+  add(1, 1);  // beyond the data: stage 0 grows
+  const double scrollStop = sc.x.ScrollStop();
+  add(2, 1);  // within stage 0
+  EXPECT_EQ(sc.x.ScrollStop(), scrollStop);
+  // A layout for some other reason keeps the view's ticks.
+  sc.y2.Modified();
+  sc.Render();
+  EXPECT_EQ(sc.x.LabelPart(), labelPart);
+  EXPECT_EQ(sc.x.TickPart(), tickPart);
+  add(3, 38);  // stage 0 grows again, the new data all outside the view
+  EXPECT_EQ(R(sc.x), x1);
+  EXPECT_EQ(R(sc.y), y1);
+  EXPECT_EQ(sc.y.ZoomStage(), 1);
+  ASSERT_GE(plain.x.Stop(), 140);
+  EXPECT_EQ((TRange{sc.x.ScrollStart(), sc.x.ScrollStop()}), R(plain.x));
+  EXPECT_EQ((TRange{sc.y.ScrollStart(), sc.y.ScrollStop()}), R(plain.y));
+  EXPECT_EQ(sc.g.HScrollBar()->pageStep(),
+            std::lround(10000 * (x1.Stop - x1.Start) / (plain.x.Stop() - plain.x.Start())));
+
+  QTest::mouseClick(&sc.g, Qt::LeftButton, Qt::NoModifier, kBeside);
+  add(41, 40);
+  EXPECT_EQ(sc.y.ZoomStage(), 0);
+  EXPECT_EQ(R(sc.x), R(plain.x));
+  EXPECT_EQ(R(sc.y), R(plain.y));
+
+  sc.g.Zoom()->SetHoldOnNewData(false);
+  sc.g.RedoZoom();
+  sc.Render();
+  EXPECT_EQ(R(sc.x), x1);
+  add(81, 1);
+  EXPECT_EQ(sc.x.ZoomBufferSize(), 0);
+  EXPECT_EQ(R(sc.x), R(plain.x));
+
+  sc.g.Zoom()->SetHoldOnNewData(true);
+  for (int i = 0; i < 2; ++i) {
+    Drag(&sc.g, {200, 100}, {400, 250});
+    sc.Render();
+  }
+  DoubleClick(&sc.g, kBeside);
+  add(82, 1);
+  EXPECT_EQ(sc.x.ZoomBufferSize(), 0);
+  EXPECT_EQ(R(sc.x), R(plain.x));
 }
