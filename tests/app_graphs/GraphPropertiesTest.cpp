@@ -320,10 +320,7 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
   int i = 0;
   for (; i < 400; ++i) addRow(i);
   w_->GraphProperties();
-  for (TRtGraph2D* gr : graphs) {
-    gr->grab();
-    gr->NotePaintLength(0);
-  }
+  for (TRtGraph2D* gr : graphs) gr->grab();
   int parts = 0, paints = 0;
   for (; i < 700; ++i) {
     addRow(i);
@@ -334,7 +331,6 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
       gr->NotePaintLength(500);      // as on a busy machine: without pacing nothing waits for it
       if (i % 2) gr->PollingStep();  // the polling timer's step between ticks
       gr->grab();
-      gr->NotePaintLength(0);  // a busy machine's slow paint would hold the next one back
       parts += gr->PartPaints() - before;
       ++paints;
       ASSERT_EQ(gr->Picture(), gr->RenderImage()) << gr->objectName().toStdString() << " " << i;

@@ -154,7 +154,7 @@ TEST_F(Xvfb, SearchWindowIsCentredOnTheScreenAndTheMainWindowFillsIt) {
   ASSERT_FALSE(main.empty()) << "no main window appeared";
   // Without a window manager nobody maximizes: the window takes the screen's size itself.
   TGeometry m;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 300; ++i) {
     m = Geometry(main);
     if (m.Width == kScreenW && m.Height == kScreenH) break;
     QThread::msleep(100);

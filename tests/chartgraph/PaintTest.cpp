@@ -180,7 +180,6 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
   add(2500, 0.2);
   sc.g.show();  // a hidden widget takes a resize with every grab
   sc.g.grab();
-  sc.g.NotePaintLength(0);
   const int wholeBefore = sc.g.WholePaints();
   int step = 0;
   for (int k : {1, 1, 3, 1, 40, 1, 2, 1, 1, 9, 1, 1, 5, 1, 1}) {
@@ -190,13 +189,11 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
       sc.vx.SetValue(100, x + 5);
       sc.s.PointsModified();
       sc.g.grab();
-      sc.g.NotePaintLength(0);  // a busy machine's slow paint would hold the next one back
     }
     add(k, 0.2);
     sc.g.NotePaintLength(500);  // as on a busy machine: without pacing nothing waits for it
     sc.g.PollingStep();
     sc.g.grab();
-    sc.g.NotePaintLength(0);
     ASSERT_EQ(sc.g.Picture(), sc.g.RenderImage()) << step;
   }
   EXPECT_GT(sc.s.PointCount(), 1000);

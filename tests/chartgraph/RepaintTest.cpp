@@ -48,7 +48,6 @@ struct TShownScene : TGraphScene {
   void Settle() {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return g.WholePaints() > 0; }, 10000));
     QCoreApplication::processEvents();
-    g.NotePaintLength(0);
   }
   // The picture without the strips of the scroll bars shown, as an export has it.
   QImage Picture() const {
@@ -59,7 +58,6 @@ struct TShownScene : TGraphScene {
   // A paint of the picture, then the part-or-whole picture against a whole paint.
   void ExpectPictureAsWhole(const char* step) {
     g.grab();
-    g.NotePaintLength(0);
     EXPECT_EQ(Picture(), g.RenderImage()) << step;
   }
 };
@@ -96,6 +94,7 @@ TEST(Graph2DRepaint, ZoomRectangleIsSeenWhileDraggingAndGoesWithTheRelease) {
     if (inside.isValid()) {
       EXPECT_EQ(dragging.copy(inside), before.copy(inside)) << c.name;
     }
+    sc.g.SetRepaintPacing(c.paintMs > 0);
     sc.g.NotePaintLength(c.paintMs);
     QTest::mouseRelease(&sc.g, Qt::LeftButton, Qt::NoModifier, c.to);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return OnScreen(sc.g) == before; }, 10000)) << c.name;
