@@ -19,6 +19,7 @@
 #include "chart/series/RtFunctionSeries.h"
 #include "platform/IniFile.h"
 #include "tests/chartpersist/MainWindowCharts.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Mutations.h"
 
 namespace {
@@ -191,6 +192,50 @@ std::string FormName(const ::testing::TestParamInfo<TForm>& Info) {
 INSTANTIATE_TEST_SUITE_P(Forms, GraphControlIO,
                          ::testing::Values(TForm::Binary, TForm::Xml, TForm::Ini, TForm::File),
                          FormName);
+
+// Start keys written the other way round from the reader's (zoom by shift + left, pan by left)
+// are applied as a pair; the settings after them are read too, and undoing the read puts the
+// reader's keys back.
+TEST_P(GraphControlIO, SwappedZoomAndPanKeysAreReadTogether) {
+  TImage image;
+  TSnapshot graph;
+  {
+    TForm1 a;
+    a.Design();
+    TRtZoomSettings* z = a.Graph->Zoom();
+    z->SetStartPanning(ssRight);
+    z->SetStartZoom(ssShift | ssLeft);
+    z->SetStartPanning(ssLeft);
+    Write({a.Graph}, GetParam(), image);
+    graph = WithParts(a.Graph);
+  }
+  TForm1 b;
+  TRtUndoStack undo(&b.Form);
+  b.Graph->SetUndoStack(&undo);
+  Read({b.Graph}, GetParam(), image);
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssShift | ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssLeft);
+  EXPECT_EQ(WithParts(b.Graph), graph);
+  undo.Undo();
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssShift | ssLeft);
+}
+
+// Equal keys are refused as a pair: the reader's keys stay, with the error the setters give.
+TEST(GraphControlIOKeys, EqualZoomAndPanKeysAreRefused) {
+  TImage image;
+  {
+    TForm1 a;
+    Write({a.Graph}, TForm::Ini, image);
+  }
+  image.Ini.WriteString("Graph0", "Zoom.StartPanning", std::to_string(ssLeft));
+  TForm1 b;
+  EXPECT_EQ(ErrorOf([&] { Read({b.Graph}, TForm::Ini, image); }),
+            "Zooming and panning not allowed to start with same parameters");
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssShift | ssLeft);
+  EXPECT_FALSE(b.Graph->Updating());
+}
 
 // A stream cut short in the graph's own settings raises; the graph is released all the same.
 TEST(GraphControlIOCut, TruncatedStreamReleasesTheGraph) {
