@@ -24,6 +24,20 @@ struct SeriesIO : ::testing::Test {
     w.Design();
     w.AddRows(10);
   }
+  // The regression with a weight, fixed ranges and offset, uncoupled and clipped.
+  TRtLinearRegression& Fixed() {
+    TRtLinearRegression& r = *w.Regression;
+    r.SetWeight(w.Setpoint);
+    r.SetCoupleCalculationAndDisplay(false);
+    r.SetCalculationStart(-2.5);
+    r.SetCalculationStop(7.25);
+    r.SetDisplayStart(-1.5);
+    r.SetDisplayStop(8.5);
+    r.SetClipYValues(true);
+    r.SetFixedOffset(true);
+    r.SetOffset(0.125);
+    return r;
+  }
   // A series of the same class, owned by the form, not yet bound.
   template <typename T>
   T* Fresh(const char* Name) {
@@ -108,22 +122,39 @@ TEST_F(SeriesIO, LineSeriesWritesNoPointSymbolAndRegressionItsOffsetOnlyWhenFixe
   EXPECT_EQ(ini.ReadString("Free", "FixedOffset", ""), "0");
 }
 
+double F64(const QByteArray& b, int at) {
+  double v;
+  std::memcpy(&v, b.constData() + at, 8);
+  return v;
+}
+
+// After the series' block: the weight path, AutoStart, AutoStop, DisplayAutoStart,
+// DisplayAutoStop, the calculation and display ranges, coupling, clipping, 0; then FixedOffset,
+// the offset when fixed, 0.
+TEST_F(SeriesIO, FunctionSeriesAndRegressionFieldsInBinaryOrder) {
+  const QByteArray b = RtBinaryImage(Fixed());
+  const QByteArray weight("FormZenkar2.RtDoubleVectorSetpoint");
+  const int at = b.size() - (4 + weight.size()) - (4 + 32 + 3) - (1 + 8 + 1);
+  ASSERT_EQ(I32(b, at), weight.size());
+  EXPECT_EQ(b.mid(at + 4, weight.size()), weight);
+  const int flags = at + 4 + weight.size();
+  EXPECT_EQ(b.mid(flags, 4), QByteArray::fromHex("00010001"));  // the design's automatic ends
+  EXPECT_EQ(F64(b, flags + 4), -2.5);
+  EXPECT_EQ(F64(b, flags + 12), 7.25);
+  EXPECT_EQ(F64(b, flags + 20), -1.5);
+  EXPECT_EQ(F64(b, flags + 28), 8.5);
+  EXPECT_EQ(b.mid(flags + 36, 4), QByteArray::fromHex("00010001"));  // couple, clip, 0, fixed
+  EXPECT_EQ(F64(b, flags + 40), 0.125);
+  EXPECT_EQ(b.back(), 0);
+}
+
 // Every function series and regression setting that differs from a new regression's comes back.
 TEST_F(SeriesIO, RegressionSettingsInEachForm) {
-  TRtLinearRegression& r = *w.Regression;
-  r.SetWeight(w.Setpoint);
+  TRtLinearRegression& r = Fixed();
   r.SetAutoStart(false);
   r.SetAutoStop(false);
-  r.SetCoupleCalculationAndDisplay(false);
   r.SetDisplayAutoStart(false);
   r.SetDisplayAutoStop(false);
-  r.SetCalculationStart(-2.5);
-  r.SetCalculationStop(7.25);
-  r.SetDisplayStart(-1.5);
-  r.SetDisplayStop(8.5);
-  r.SetClipYValues(true);
-  r.SetFixedOffset(true);
-  r.SetOffset(0.125);
   const TSnapshot want = Snapshot(&r);
   QDomDocument doc(QStringLiteral("chart"));
   r.WriteTo(doc);
