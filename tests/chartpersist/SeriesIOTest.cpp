@@ -66,6 +66,10 @@ TEST_F(SeriesIO, BinaryStartsWithClassPathCaptionFlagsAndLayer) {
   s.SetIncludeInLegend(false);
   s.SetAutoUpdate(true);
   s.SetLayer(7);
+  s.SetMergeLegendItemWith(w.SetpointSeries);
+  s.SetDrawBandTo(w.Regression);
+  s.PointSymbol()->SetBorderLineWidth(1.5f);
+  s.PointSymbol()->SetFillColor(0xFF00FF00);
   const QByteArray b = RtBinaryImage(s);
   EXPECT_EQ(b.mid(4, I32(b, 0)), QByteArray("TRtPointSeries"));
   const int path = AfterString(b, 0);
@@ -89,10 +93,26 @@ TEST_F(SeriesIO, BinaryStartsWithClassPathCaptionFlagsAndLayer) {
     at = AfterString(b, at);
   }
   EXPECT_EQ(b[at], 1);
-  at = AfterString(b, AfterString(b, at + 1));
+  ++at;
+  for (const char* p :
+       {"FormZenkar2.RtLineSeriesTargetSetpoint", "FormZenkar2.RtLinearRegression1"}) {
+    EXPECT_EQ(b.mid(at + 4, I32(b, at)), QByteArray(p));  // merge partner, band partner
+    at = AfterString(b, at);
+  }
   EXPECT_EQ(b[at], 0);
+  // The point symbol: visible, size, border width, border colour, fill colour, symbol, 0.
   EXPECT_EQ(b.size(), at + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1);
-  EXPECT_EQ(b[at + 1 + 17], int(TRtPointSymbol::Square));
+  const auto f32 = [&](int k) {
+    float v;
+    std::memcpy(&v, b.constData() + k, 4);
+    return v;
+  };
+  EXPECT_EQ(b[at + 1], 1);
+  EXPECT_EQ(f32(at + 2), 8.0f);
+  EXPECT_EQ(f32(at + 6), 1.5f);
+  EXPECT_EQ(std::uint32_t(I32(b, at + 10)), 0xFF0000FFu);
+  EXPECT_EQ(std::uint32_t(I32(b, at + 14)), 0xFF00FF00u);
+  EXPECT_EQ(b[at + 18], int(TRtPointSymbol::Square));
 }
 
 TEST_F(SeriesIO, LineSeriesWritesNoPointSymbolAndRegressionItsOffsetOnlyWhenFixed) {

@@ -305,6 +305,12 @@ TEST_F(RtRegressionSeriesTest, FollowsTheCalculationWindowAndDrawsItsRange) {
   EXPECT_EQ(r.LastCount(), r.Count());
   r.SetCalculationStart(15);
   EXPECT_EQ(r.LastCount(), 0);
+  // With AutoStart the start follows the smallest X of the data, outliers excluded.
+  vx.AddOutlier(0);
+  r.SetAutoStart(true);
+  r.Calculate();
+  EXPECT_EQ(r.CalculationStart(), 1);
+  EXPECT_EQ(r.DisplayStart(), 1);
 }
 
 TEST_F(RtRegressionSeriesTest, FailedCalculationDropsTheLineAndReportsOrRaises) {
