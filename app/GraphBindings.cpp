@@ -42,13 +42,13 @@ void Bind(TRtSeries* S, const char* Caption, TRtDoubleVector* X, TRtDoubleVector
   S->Line()->SetWidth(Width);
 }
 
-void Symbols(TRtSeries* S, TRtPointSymbol Symbol, float Size, TRtColor Color) {
+// Symbols keep their default colours (blue border and fill) unless the design sets them.
+TRtPointSymbolSettings* Symbols(TRtSeries* S, TRtPointSymbol Symbol, float Size) {
   TRtPointSymbolSettings* p = S->PointSymbol();
   p->SetVisible(true);
   p->SetPointSymbol(Symbol);
   p->SetSize(Size);
-  p->SetBorderColor(Color);
-  p->SetFillColor(Color);
+  return p;
 }
 
 void SetUpGraph(TRtGraph2D* G, const char* Name, TRtSmoothingMode Smoothing, TRtUndoStack* Undo) {
@@ -103,7 +103,7 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   g.RtPointSeriesPumpCurrent = Make<TRtPointSeries>(Owner, "RtPointSeriesPumpCurrent");
   Bind(g.RtPointSeriesPumpCurrent, "Pump Current", V.Time, V.PumpCurrent, g.XAxisPumpTime,
        g.YAxisPumpCurrent, 0, 0xFF0000FF, 2);
-  Symbols(g.RtPointSeriesPumpCurrent, TRtPointSymbol::Square, 8, 0xFF0000FF);
+  Symbols(g.RtPointSeriesPumpCurrent, TRtPointSymbol::Square, 8);
 
   // The rate-of-change line: calculated by GraphProperties on every tick over the last minutes
   // up to the newest row, hidden until "Observe" is ticked.
@@ -114,6 +114,15 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   r->SetAutoUpdate(false);
   r->SetAutoStart(false);
   r->SetAutoStop(true);
+  r->SetCalculationStop(10.0);  // a start value, replaced by the newest X at the first calculation
+  // Unclipped: the line's ends widen the pump current axis where they overshoot the data.
+  r->SetClipYValues(false);
+  r->SetFixedOffset(false);
+  r->SetOffset(0.3146600057437277);
+  r->SetDisplayAutoStart(false);
+  r->SetDisplayAutoStop(true);
+  r->SetDisplayStop(10.0);
+  r->SetCoupleCalculationAndDisplay(true);
   r->SetVisible(false);
 
   g.RtGraph2DSensorVoltage = SensorGraph;
@@ -130,7 +139,7 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   g.RtPointSeriesSensorVoltage = Make<TRtPointSeries>(Owner, "RtPointSeriesSensorVoltage");
   Bind(g.RtPointSeriesSensorVoltage, "Sensor Voltage", V.Time, V.SensorVoltage, g.XAxisSensorTime,
        g.YAxisSensorVoltage, 0, 0xFF00C000, 2);
-  Symbols(g.RtPointSeriesSensorVoltage, TRtPointSymbol::Circle, 8, 0xFF00C000);
+  Symbols(g.RtPointSeriesSensorVoltage, TRtPointSymbol::Circle, 8);
 
   g.RtPointSeriesPumpVoltage = Make<TRtPointSeries>(Owner, "RtPointSeriesPumpVoltage");
   Bind(g.RtPointSeriesPumpVoltage, "Pump Voltage", V.Time, V.PumpVoltage, g.XAxisSensorTime,
@@ -140,7 +149,9 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   g.RtPointSeriesTemperature = Make<TRtPointSeries>(Owner, "RtPointSeriesTemperature");
   Bind(g.RtPointSeriesTemperature, "Temperature", V.Time, V.Temperature, g.XAxisSensorTime,
        g.YAxisTemperature, 2, 0xFFFF0000, 2);
-  Symbols(g.RtPointSeriesTemperature, TRtPointSymbol::Dot, 1, 0xFFFF0000);
+  TRtPointSymbolSettings* dots = Symbols(g.RtPointSeriesTemperature, TRtPointSymbol::Dot, 1);
+  dots->SetBorderColor(0xFFFF0000);
+  dots->SetFillColor(0xFFFF0000);
 
   g.RtLineSeriesTargetSetpoint = Make<TRtLineSeries>(Owner, "RtLineSeriesTargetSetpoint");
   Bind(g.RtLineSeriesTargetSetpoint, "Target setpoint", V.Time, V.Setpoint, g.XAxisSensorTime,

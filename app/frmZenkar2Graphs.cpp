@@ -84,9 +84,12 @@ void TFormZenkar2::GraphProperties() {
   TRtLinearRegression* r = g.RtLinearRegression1;
   r->SetVisible(CheckBoxRateOfChange->isChecked());
   const int m = RtIntegerEditRateOfChangeObserveTime->Value();
-  // Right after a switch of the X data the stop is still the other mode's; the first pass
-  // brings it to this mode's newest row, the second covers the window before it.
-  for (int pass = pumpXChanged ? 0 : 1; pass < 2; ++pass) {
+  // Right after a switch of the X data the stop is still the other mode's, before the first
+  // calculation the design's start value; the first pass brings it to this mode's newest row,
+  // the second covers the window before it.
+  const double stop = r->CalculationStop();
+  const bool stale = pumpXChanged || stop < pumpX->Minimum() || stop > pumpX->Maximum();
+  for (int pass = stale ? 0 : 1; pass < 2; ++pass) {
     r->SetCalculationStart(r->CalculationStop() - RegressionWindow(!pump.DateTime, m));
     try {
       r->Calculate();

@@ -17,9 +17,11 @@
 
 #include "chart/undo/RtUndoStack.h"
 
-// Common part: the undo stack and the change notice.
+// Common part: the undo stack and the change notice. Component images hold an owned style
+// object whole (RtComponentStream.h).
 class TRtStyleObject : public QObject {
   Q_OBJECT
+  Q_CLASSINFO("RtWholeImage", "true")
 
  public:
   explicit TRtStyleObject(QObject* Parent = nullptr) : QObject(Parent) {}
@@ -300,7 +302,7 @@ class TRtFont : public TRtStyleObject {
   Q_PROPERTY(QString Name READ Name WRITE SetName)
   Q_PROPERTY(RtDraw::TRtFontStyles Style READ Style WRITE SetStyle)
   Q_PROPERTY(float Size READ GetSize WRITE SetSize)
-  Q_PROPERTY(int Height READ Height WRITE SetHeight)
+  Q_PROPERTY(int Height READ Height WRITE SetHeight STORED false)
   Q_PROPERTY(int Charset READ Charset WRITE SetCharset)
   Q_PROPERTY(quint32 FillColor READ FillColor WRITE SetFillColor)
   Q_PROPERTY(quint32 Color READ Color WRITE SetColor)

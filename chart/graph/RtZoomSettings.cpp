@@ -29,14 +29,32 @@ TRtZoomSettings::TRtZoomSettings(TRtGraph2D* ParentGraph)
   setObjectName("Zoom");
 }
 
+bool TRtZoomSettings::KeysHeldBack() const {
+  return FLoading > 0 || (FUndoStack && FUndoStack->Restoring());
+}
+
 void TRtZoomSettings::SetStartZoom(TShiftState v) {
-  if (v == FPanningShift) throw ERtError(kSameShiftText);
+  if (v == FPanningShift && !KeysHeldBack()) throw ERtError(kSameShiftText);
   Change(FZoomShift, v, "Graph zoom start keys", "StartZoom");
 }
 
 void TRtZoomSettings::SetStartPanning(TShiftState v) {
-  if (v == FZoomShift) throw ERtError(kSameShiftText);
+  if (v == FZoomShift && !KeysHeldBack()) throw ERtError(kSameShiftText);
   Change(FPanningShift, v, "Graph panning start keys", "StartPanning");
+}
+
+void TRtZoomSettings::BeginLoading() {
+  if (FLoading++ > 0) return;
+  FKeysBeforeLoading[0] = FZoomShift;
+  FKeysBeforeLoading[1] = FPanningShift;
+}
+
+void TRtZoomSettings::EndLoading() {
+  if (FLoading == 0 || --FLoading > 0) return;
+  if (FZoomShift != FPanningShift) return;
+  FZoomShift = FKeysBeforeLoading[0];
+  FPanningShift = FKeysBeforeLoading[1];
+  throw ERtError(kSameShiftText);
 }
 
 void TRtZoomSettings::SetHScrollbarVisible(bool v) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "chart/io/RtComponentStream.h"
 #include "chart/undo/RtUndoStack.h"
 
 class TRtGraph2D;
@@ -33,7 +34,10 @@ using TShiftState = quint32;
 TShiftState RtShiftState(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
                          bool Double = false);
 
-class TRtZoomSettings : public QObject {
+// While settings are read (BeginLoading .. EndLoading) and while an undo or redo restores them,
+// the start keys are taken one at a time without the equality check, so that a pair written or
+// recorded the other way round comes back; EndLoading refuses a pair that ends up equal.
+class TRtZoomSettings : public QObject, public IRtLoading {
   Q_OBJECT
 
  public:
@@ -99,11 +103,15 @@ class TRtZoomSettings : public QObject {
            "ResetOnRightBottomLeftTopFrame");
   }
   TShiftState StartZoom() const { return FZoomShift; }
-  // Raises ERtError when equal to StartPanning.
+  // Raises ERtError when equal to StartPanning (not while loading or restoring).
   void SetStartZoom(TShiftState v);
   TShiftState StartPanning() const { return FPanningShift; }
-  // Raises ERtError when equal to StartZoom.
+  // Raises ERtError when equal to StartZoom (not while loading or restoring).
   void SetStartPanning(TShiftState v);
+  void BeginLoading() override;
+  // Raises ERtError "Zooming and panning not allowed to start with same parameters" when the
+  // keys read are equal, after putting back the pair from before the reading.
+  void EndLoading() override;
   // A Qt::CursorShape.
   int PanningCursor() const { return FPanningCursor; }
   void SetPanningCursor(int v) { FPanningCursor = v; }
@@ -149,8 +157,13 @@ class TRtZoomSettings : public QObject {
     Field = Value;
   }
 
+  // The start keys may be equal for a moment: while loading or restoring.
+  bool KeysHeldBack() const;
+
   TRtGraph2D* FParentGraph;
   QPointer<TRtUndoStack> FUndoStack;
+  int FLoading = 0;
+  TShiftState FKeysBeforeLoading[2] = {};
   bool FAuto = true;
   TRtZoomBufferType FBufferType = TRtZoomBufferType::AsStack;
   bool FOptimizeSeries = false;

@@ -63,6 +63,29 @@ std::vector<TRtField> PresentFields(const QObject& o, TRtFields Fields) {
   return present;
 }
 
+// Reads a part's fields with the object's setters holding back, until the part is read, what
+// only goes together (the zoom settings' start keys); what was read stays applied when reading
+// stops early.
+template <typename Read>
+void ReadFieldsLoading(QObject& Object, Read&& ReadFields) {
+  IRtLoading* loading = dynamic_cast<IRtLoading*>(&Object);
+  if (!loading) {
+    ReadFields();
+    return;
+  }
+  loading->BeginLoading();
+  try {
+    ReadFields();
+  } catch (...) {
+    try {
+      loading->EndLoading();
+    } catch (const ERtError&) {
+    }
+    throw;
+  }
+  loading->EndLoading();
+}
+
 QStringList ListOf(const QObject& o, const char* Name) {
   return RtPropertyValue(&o, Name).toStringList();
 }
@@ -162,9 +185,12 @@ void RtReadParts(TRtStreamReader& Reader, QObject& Object, TRtSettingsParts Part
   for (const TRtSettingsPart& p : Parts) {
     if (p.Extension && !Reader.ReadContinuation()) return;
     switch (p.Kind) {
-      case TRtPartKind::Fields:
-        RtReadFields(Reader, *TFieldsOf(Object, p.Object), p.Fields);
+      case TRtPartKind::Fields: {
+        const TFieldsOf fields(Object, p.Object);
+        QObject& o = *fields;
+        ReadFieldsLoading(o, [&] { RtReadFields(Reader, o, p.Fields); });
         break;
+      }
       case TRtPartKind::Line:
         RtReadLine(Reader, *TStyleOf<TRtLineSettings>(Object, p.Object));
         break;
@@ -230,9 +256,12 @@ void RtReadParts(const QDomElement& Element, QObject& Object, TRtSettingsParts P
     const QDomElement e = FindPath(Element, p.Element);
     if (e.isNull() || !PartPresent(Object, p)) continue;
     switch (p.Kind) {
-      case TRtPartKind::Fields:
-        RtReadFields(e, *TFieldsOf(Object, p.Object), p.Fields);
+      case TRtPartKind::Fields: {
+        const TFieldsOf fields(Object, p.Object);
+        QObject& o = *fields;
+        ReadFieldsLoading(o, [&] { RtReadFields(e, o, p.Fields); });
         break;
+      }
       case TRtPartKind::Line:
         RtReadLine(e, *TStyleOf<TRtLineSettings>(Object, p.Object));
         break;
@@ -293,9 +322,12 @@ void RtReadParts(const TIniFile& Ini, const QString& Section, QObject& Object,
     if (!PartPresent(Object, p)) continue;
     const TRtIniReader r(Ini, Section, Latin(p.IniPrefix));
     switch (p.Kind) {
-      case TRtPartKind::Fields:
-        RtReadFields(r, *TFieldsOf(Object, p.Object), p.Fields);
+      case TRtPartKind::Fields: {
+        const TFieldsOf fields(Object, p.Object);
+        QObject& o = *fields;
+        ReadFieldsLoading(o, [&] { RtReadFields(r, o, p.Fields); });
         break;
+      }
       case TRtPartKind::Line:
         RtReadLine(r, *TStyleOf<TRtLineSettings>(Object, p.Object));
         break;

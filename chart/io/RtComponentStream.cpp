@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSequentialIterable>
 
+#include <exception>
 #include <vector>
 
 #include "chart/io/RtClassRegistry.h"
@@ -30,7 +31,11 @@ enum class TTag : std::uint8_t {
   DoubleList,
   List,
   Streamed,
+  Image,  // an owned settings object, whole
 };
+
+TTag ReadTag(TRtStreamReader& Reader);
+QVariant ReadTaggedValue(TRtStreamReader& Reader, TTag Tag);
 
 // Images nest no deeper than this; a deeper one is garbled.
 constexpr int kMaxDepth = 64;
@@ -53,6 +58,21 @@ int FirstOwnPropertyIndex(const QMetaObject* m) {
 
 IRtStreamedProperties* Streamed(const QObject* Object) {
   return dynamic_cast<IRtStreamedProperties*>(const_cast<QObject*>(Object));
+}
+
+IRtLoading* Loading(const QObject* Object) {
+  return dynamic_cast<IRtLoading*>(const_cast<QObject*>(Object));
+}
+
+// The settings object a property value holds when Owner owns it and its class asks to be
+// written whole (a series' line, area and symbol settings, an axis' fonts); null otherwise.
+QObject* OwnedSettings(const QObject* Owner, const QVariant& Value) {
+  if (!(Value.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
+  QObject* o = Value.value<QObject*>();
+  if (!o || o->parent() != Owner) return nullptr;
+  const QMetaObject* m = o->metaObject();
+  const int i = m->indexOfClassInfo(RtWholeImageClassInfo);
+  return i >= 0 && qstrcmp(m->classInfo(i).value(), "true") == 0 ? o : nullptr;
 }
 
 bool HasStreamed(const QObject* Object, const QString& Name) {
@@ -97,12 +117,34 @@ void WriteStreamedValue(TRtStreamWriter& w, const QVariant& v) {
   w.WriteBytes(payload);
 }
 
+// Other types Qt streams: only plain values of bounded size; a variant, container, image or
+// picture could nest or allocate without bound on reading.
+bool StreamableType(QMetaType t) {
+  switch (t.id()) {
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QLine:
+    case QMetaType::QLineF:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QColor:
+    case QMetaType::QUuid:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QVariant ReadStreamedValue(TRtStreamReader& r) {
   const QByteArray name = r.ReadString().toLatin1();
   const QByteArray payload = r.ReadBytes();
   const QMetaType t = QMetaType::fromName(name);
-  if (!t.isValid() || !t.hasRegisteredDataStreamOperators() || IsListType(t) || IsObjectType(t))
-    return {};
+  if (!StreamableType(t) || !t.hasRegisteredDataStreamOperators()) return {};
   QDataStream ds(payload);
   QVariant v(t);
   if (!t.load(ds, v.data()) || ds.status() != QDataStream::Ok) return {};
@@ -171,22 +213,32 @@ void DropChildrenNotIn(QObject* Object, const std::vector<QPointer<QObject>>& Ke
   for (QObject* c : gone) delete c;
 }
 
+// Reads an image into Target, or into Owner's child of its name and class. With Whole, Target is
+// an owned settings object and is read into only when the image is of its class.
 QObject* ReadComponentInto(TRtStreamReader& r, QObject* Target, QObject* Owner, TReading& Reading,
-                           int Depth) {
+                           int Depth, bool Whole = false) {
   if (Depth > kMaxDepth) ThrowGarbled();
   const QString className = r.ReadString();
   const QString name = r.ReadString();
   QObject* o = Target;
+  if (Whole && o && QString::fromLatin1(o->metaObject()->className()) != className) o = nullptr;
   if (!o && Owner && !name.isEmpty()) o = FindChildComponent(Owner, name, className);
-  if (IRtStreamedProperties* s = o ? Streamed(o) : nullptr) {
-    s->BeginLoading();
+  if (IRtLoading* l = o ? Loading(o) : nullptr) {
+    l->BeginLoading();
     Reading.Loading.emplace_back(o);
   }
   const std::int32_t properties = r.ReadInt32();
   r.RequireItems(properties, 5);
+  std::vector<QPointer<QObject>> read;
   for (std::int32_t k = 0; k < properties; ++k) {
     const QByteArray property = r.ReadString().toLatin1();
-    const QVariant value = RtReadValue(r);
+    const TTag tag = ReadTag(r);
+    if (tag == TTag::Image) {
+      QObject* settings = o ? OwnedSettings(o, RtPropertyValue(o, property.constData())) : nullptr;
+      read.emplace_back(ReadComponentInto(r, settings, nullptr, Reading, Depth + 1, true));
+      continue;
+    }
+    const QVariant value = ReadTaggedValue(r, tag);
     if (!o) continue;
     if (value.metaType() == QMetaType::fromType<TRtReference>())
       Reading.Fixups.push_back({o, property, value.value<TRtReference>()});
@@ -195,7 +247,6 @@ QObject* ReadComponentInto(TRtStreamReader& r, QObject* Target, QObject* Owner, 
   }
   const std::int32_t children = r.ReadInt32();
   r.RequireItems(children, 13);
-  std::vector<QPointer<QObject>> read;
   for (std::int32_t k = 0; k < children; ++k)
     read.emplace_back(ReadComponentInto(r, nullptr, o, Reading, Depth + 1));
   r.ReadContinuation();
@@ -312,7 +363,7 @@ bool RtValueTypeStorable(QMetaType Type) {
     const QMetaType element = empty.value<QSequentialIterable>().metaContainer().valueMetaType();
     return element == QMetaType::fromType<QVariant>() || !IsListType(element);
   }
-  return Type.isValid() && Type.hasRegisteredDataStreamOperators();
+  return StreamableType(Type) && Type.hasRegisteredDataStreamOperators();
 }
 
 void RtWriteValue(TRtStreamWriter& Writer, const QVariant& Value, IRtReferenceCodec& Codec) {
@@ -385,7 +436,7 @@ void RtWriteValue(TRtStreamWriter& Writer, const QVariant& Value, IRtReferenceCo
     RtWriteReference(Writer, Value.value<TRtReference>());
   } else if (IsList(Value)) {
     WriteList(Writer, Value, Codec);
-  } else if (type.hasRegisteredDataStreamOperators()) {
+  } else if (StreamableType(type) && type.hasRegisteredDataStreamOperators()) {
     WriteStreamedValue(Writer, Value);
   } else {
     throw ERtError(std::string("Values of type ") + type.name() + " cannot be stored");
@@ -393,7 +444,17 @@ void RtWriteValue(TRtStreamWriter& Writer, const QVariant& Value, IRtReferenceCo
 }
 
 QVariant RtReadValue(TRtStreamReader& Reader) {
-  switch (static_cast<TTag>(Reader.ReadByte())) {
+  return ReadTaggedValue(Reader, ReadTag(Reader));
+}
+
+namespace {
+
+TTag ReadTag(TRtStreamReader& Reader) {
+  return static_cast<TTag>(Reader.ReadByte());
+}
+
+QVariant ReadTaggedValue(TRtStreamReader& Reader, TTag Tag) {
+  switch (Tag) {
     case TTag::Invalid:
       return {};
     case TTag::Bool:
@@ -431,17 +492,22 @@ QVariant RtReadValue(TRtStreamReader& Reader) {
       Reader.RequireItems(n, 1);
       QVariantList items;
       for (std::int32_t k = 0; k < n; ++k) {
-        QVariant item = RtReadValue(Reader);
-        if (item.metaType() == QMetaType::fromType<QVariantList>()) ThrowGarbled();
-        items << item;
+        // Lists hold no lists: refused before reading deeper.
+        const TTag item = ReadTag(Reader);
+        if (item == TTag::List || item == TTag::Image) ThrowGarbled();
+        items << ReadTaggedValue(Reader, item);
       }
       return items;
     }
     case TTag::Streamed:
       return ReadStreamedValue(Reader);
+    case TTag::Image:
+      break;
   }
   ThrowGarbled();
 }
+
+}  // namespace
 
 // ---- component images --------------------------------------------------------------------------
 
@@ -450,13 +516,23 @@ void RtWriteComponent(TRtStreamWriter& Writer, const QObject* Object, IRtReferen
   Writer.WriteString(Object->objectName());
   const QStringList names = RtStoredPropertyNames(Object);
   Writer.WriteInt32(static_cast<std::int32_t>(names.size()));
+  std::vector<const QObject*> whole;
   for (const QString& n : names) {
     Writer.WriteString(n);
-    RtWriteValue(Writer, RtPropertyValue(Object, n.toLatin1().constData()), Codec);
+    const QVariant v = RtPropertyValue(Object, n.toLatin1().constData());
+    if (const QObject* settings = OwnedSettings(Object, v)) {
+      WriteTag(Writer, TTag::Image);
+      RtWriteComponent(Writer, settings, Codec);
+      whole.push_back(settings);
+    } else {
+      RtWriteValue(Writer, v, Codec);
+    }
   }
   std::vector<const QObject*> children;
   for (const QObject* c : Object->children())
-    if (!c->objectName().isEmpty() && !IsQtClass(c->metaObject())) children.push_back(c);
+    if (!c->objectName().isEmpty() && !IsQtClass(c->metaObject()) &&
+        std::find(whole.begin(), whole.end(), c) == whole.end())
+      children.push_back(c);
   Writer.WriteInt32(static_cast<std::int32_t>(children.size()));
   for (const QObject* c : children) RtWriteComponent(Writer, c, Codec);
   Writer.WriteContinuation(false);
@@ -467,13 +543,21 @@ QObject* RtReadComponent(TRtStreamReader& Reader, QObject* Target, QObject* Owne
   TReading reading;
   // References are set once everything is read, also when reading stops early; then every
   // object read hears that loading has ended.
+  // Values that do not go together are refused by EndLoading after every object has heard it.
   const auto fixUp = [&reading, &Codec] {
     for (const TFixup& f : reading.Fixups)
       if (f.Object)
         RtSetPropertyValue(f.Object, f.Property.constData(),
                            QVariant::fromValue(Codec.Resolve(f.Reference)));
-    for (const QPointer<QObject>& o : reading.Loading)
-      if (o) Streamed(o)->EndLoading();
+    std::exception_ptr refused;
+    for (const QPointer<QObject>& o : reading.Loading) {
+      try {
+        if (o) Loading(o)->EndLoading();
+      } catch (const ERtError&) {
+        if (!refused) refused = std::current_exception();
+      }
+    }
+    return refused;
   };
   QPointer<QObject> result;
   try {
@@ -482,6 +566,6 @@ QObject* RtReadComponent(TRtStreamReader& Reader, QObject* Target, QObject* Owne
     fixUp();
     throw;
   }
-  fixUp();
+  if (const std::exception_ptr refused = fixUp()) std::rethrow_exception(refused);
   return result.data();
 }

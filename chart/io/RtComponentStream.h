@@ -1,13 +1,15 @@
 // Component streaming: the state of an object as its published properties (Q_PROPERTYs that are
 // readable, writable and stored, declared by the chart's own classes rather than by Qt's), its
-// extra streamed properties, and its named children, recursively. Reading sets every value
+// extra streamed properties, the settings objects it owns (whole), and its named children,
+// recursively. Reading sets every value
 // through its setter, so side effects apply; a missing child is created by class name
 // (RtClassRegistry.h) and a named child of a registered class that the image does not hold is
 // freed; references to other objects are set after the whole image is read, so an image may
 // refer to objects it creates itself.
 //
 // Values carry their own type tag: booleans, integers, floats, strings, string lists, byte
-// arrays, object references, one-dimensional lists, and any other type Qt can stream.
+// arrays, object references, one-dimensional lists, and plain values of bounded size that Qt
+// can stream (points, sizes, rectangles, lines, dates and times, colours).
 #pragma once
 
 #include <QMetaType>
@@ -23,11 +25,26 @@ class TRtStreamWriter;
 
 inline constexpr const char* RtOneDimensionalArraysText = "Only one dimensional arrays suported";
 
+// An object whose setters hold back, while it is being read, what only makes sense once every
+// value is there (or what a damaged image must not be allowed to ask for). Reading an image, or
+// a group of settings, is framed by BeginLoading and EndLoading; EndLoading may raise ERtError
+// for values that do not go together, having put back what it held.
+class IRtLoading {
+ public:
+  virtual ~IRtLoading() = default;
+  virtual void BeginLoading() {}
+  virtual void EndLoading() {}
+};
+
+// A settings class that declares Q_CLASSINFO("RtWholeImage", "true") is written into the image
+// of the object that owns it (its parent) whole, where other object values are references, and
+// read back into the owner's own settings object of that property.
+inline constexpr const char* RtWholeImageClassInfo = "RtWholeImage";
+
 // Properties a class streams besides its Q_PROPERTYs: "Values" of a vector, "Layer" of a series.
 // They are read and written by name like the published ones, always through the class's setters.
-class IRtStreamedProperties {
+class IRtStreamedProperties : public IRtLoading {
  public:
-  virtual ~IRtStreamedProperties() = default;
   virtual QStringList StreamedPropertyNames() const = 0;
   // False when the property is not written now (a vector's "Values" without PersistentValues).
   virtual bool StreamedPropertyStored(const QString& Name) const {
@@ -37,10 +54,6 @@ class IRtStreamedProperties {
   virtual QVariant StreamedProperty(const QString& Name) const = 0;
   // False when Name is not one of them or Value does not fit.
   virtual bool SetStreamedProperty(const QString& Name, const QVariant& Value) = 0;
-  // Around reading an image of the object: its setters may keep back what only makes sense
-  // once every value is there (or what a damaged image must not be allowed to ask for).
-  virtual void BeginLoading() {}
-  virtual void EndLoading() {}
 };
 
 // A reference to another object as it is stored: its path, or, for an object without a path,

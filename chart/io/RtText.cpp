@@ -16,8 +16,11 @@ bool IsDigit(QChar c) {
 bool IsSign(QChar c) {
   return c == QLatin1Char('+') || c == QLatin1Char('-');
 }
+// Word at the start of s, not followed by a letter or digit ("INF", not "info").
 bool StartsWithWord(QStringView s, const char* Word) {
-  return s.startsWith(QLatin1String(Word), Qt::CaseInsensitive);
+  const QLatin1String w(Word);
+  return s.startsWith(w, Qt::CaseInsensitive) &&
+         !(s.size() > w.size() && s[w.size()].isLetterOrNumber());
 }
 
 // The largest double in the general format ("1.79769313486232E308").
@@ -214,11 +217,14 @@ double ExtractFloat(QStringView Text, qsizetype& Pos) {
   if (i < n && (Text[i] == QLatin1Char('E') || Text[i] == QLatin1Char('e')) &&
       !(i + 1 < n && (IsSign(Text[i + 1]) || IsDigit(Text[i + 1]))))
     ++i;
+  // "NAN" and "INF" only as words of their own, not inside junk ("banana", "info").
   const auto canStart = [&](qsizetype k) {
     const QChar c = Text[k];
+    const bool wordStart = k == 0 || !Text[k - 1].isLetterOrNumber();
     return IsSign(c) || IsDigit(c) || c == QLatin1Char('.') || c == QLatin1Char('e') ||
-           c == QLatin1Char('E') || StartsWithWord(Text.mid(k), "NAN") ||
-           StartsWithWord(Text.mid(k), "INF");
+           c == QLatin1Char('E') ||
+           (wordStart &&
+            (StartsWithWord(Text.mid(k), "NAN") || StartsWithWord(Text.mid(k), "INF")));
   };
   while (i < n && !canStart(i)) ++i;
   double v = 0;

@@ -265,9 +265,7 @@ bool TRtCustomLegend::ShadowDrawn() const {
 
 bool TRtCustomLegend::ShowsInLegend(TRtSeries* s) const {
   if (!FGraph || !s || !FGraph->HasSeries(s)) return false;
-  if (TRtSeries* partner = s->MergeLegendItemWith();
-      partner && partner != s && FGraph->HasSeries(partner) && s->SeriesVisible())
-    return false;
+  // A series that merges its entry into another keeps its own entry as well.
   if (s->IncludeInLegend() && s->SeriesVisible()) return true;
   for (TRtSeries* o : FGraph->RelatedSeries())
     if (o != s && o->MergeLegendItemWith() == s && o->SeriesVisible()) return true;

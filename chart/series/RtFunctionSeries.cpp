@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kNotEnough = "Not enough data points to calculate function";
 constexpr const char* kInvalidOp = "Invalid floating point operation";
+constexpr const char* kOverflow = "Floating point overflow";
 
 // The two arithmetic failures of a trapping floating-point unit, tested explicitly.
 enum class TFpFailure { None, DivisionByZero, Invalid };
@@ -559,6 +560,9 @@ void TRtLinearRegression::CalculateFunction() {
   FRegr->YLog = FYAxis->HasLogScaling();
   FRegr->Calculate();
   const double y1 = GetY(FDisplayStart), y2 = GetY(FDisplayStop);
+  // The largest double as slope and offset (all X equal) overflows here: no line to range or
+  // draw, a calculation error like the others.
+  if (!std::isfinite(y1) || !std::isfinite(y2)) throw ERtMathError(kOverflow);
   if (FClipYValues && SharesYAxis()) {
     FYStart = RtMaxDouble;
     FYStop = -RtMaxDouble;

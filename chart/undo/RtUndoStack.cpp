@@ -426,13 +426,14 @@ void TRtUndoStack::Restore(int Groups, void (TRtUndoStack::*Step)(),
 }
 
 void TRtUndoStack::Undo(int ToIndex) {
-  if (!CanUndo() || ToIndex < 0) return;
+  // Called again from a setter that an undo or redo runs: refused, the running one goes on.
+  if (FRestoring || !CanUndo() || ToIndex < 0) return;
   Restore(std::min(ToIndex + 1, FUndo.GroupIdx + 1), &TRtUndoStack::UndoGroup,
           &TRtUndoStack::OnUndo);
 }
 
 void TRtUndoStack::Redo(int ToIndex) {
-  if (!CanRedo() || ToIndex < 0) return;
+  if (FRestoring || !CanRedo() || ToIndex < 0) return;
   Restore(std::min(ToIndex + 1, FRedo.GroupIdx + 1), &TRtUndoStack::RedoGroup,
           &TRtUndoStack::OnRedo);
 }

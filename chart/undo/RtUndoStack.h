@@ -93,6 +93,7 @@ class TRtUndoStack : public QObject {
 
   // Undoes (redoes) the last ToIndex + 1 groups, newest first; OnUndo (OnRedo) afterwards. An
   // error while undoing or redoing empties both histories and is raised again after the signal.
+  // Does nothing while an undo or redo runs (called from a setter it restores).
   void Undo(int ToIndex = 0);
   void Redo(int ToIndex = 0);
   bool CanUndo() const;

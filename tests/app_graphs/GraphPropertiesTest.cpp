@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -184,6 +185,57 @@ TEST_F(GraphPropertiesTest, RateOfChangeReadsOneMilliampPerMinuteInBothModes) {
   w_->GraphProperties();
   EXPECT_FALSE(r->Visible());
   EXPECT_EQ(r->Caption(), "Rate of change, last 2 minutes: 1 mA/min");
+}
+
+TEST_F(GraphPropertiesTest, DesignOfTheRateOfChangeLineAndOfTheSymbols) {
+  const TGraphObjects& g = w_->Graphs;
+  const TRtLinearRegression* r = g.RtLinearRegression1;
+  EXPECT_FALSE(r->AutoUpdate());
+  EXPECT_FALSE(r->AutoStart());
+  EXPECT_TRUE(r->AutoStop());
+  EXPECT_EQ(r->CalculationStop(), 10.0);  // no row yet: the design's start value
+  EXPECT_FALSE(r->ClipYValues());
+  EXPECT_FALSE(r->FixedOffset());
+  EXPECT_EQ(r->Offset(), 0.3146600057437277);
+  EXPECT_FALSE(r->DisplayAutoStart());
+  EXPECT_TRUE(r->DisplayAutoStop());
+  EXPECT_EQ(r->DisplayStop(), 10.0);
+  EXPECT_TRUE(r->CoupleCalculationAndDisplay());
+  // Symbols keep the default blue unless the design colours them (the temperature's red dots).
+  const struct {
+    const TRtSeries* Series;
+    TRtColor Color;
+  } symbols[] = {{g.RtPointSeriesSensorVoltage, 0xFF0000FF},
+                 {g.RtPointSeriesPumpCurrent, 0xFF0000FF},
+                 {g.RtPointSeriesTemperature, 0xFFFF0000}};
+  for (const auto& s : symbols) {
+    EXPECT_EQ(s.Series->PointSymbol()->FillColor(), s.Color)
+        << s.Series->objectName().toStdString();
+    EXPECT_EQ(s.Series->PointSymbol()->BorderColor(), s.Color);
+  }
+  EXPECT_EQ(g.RtPointSeriesSensorVoltage->Line()->Color(), 0xFF00C000u);
+}
+
+// A current that rises and levels off: the line over the last minute ends above the newest
+// point, and the pump axis takes that end. The first calculation already covers the last
+// minute, not the span from the design's start value.
+TEST_F(GraphPropertiesTest, RateOfChangeLineWidensThePumpAxisWhereItOvershoots) {
+  const TGraphObjects& g = w_->Graphs;
+  TRtLinearRegression* r = g.RtLinearRegression1;
+  w_->RtGraph2DPumpCurrent->resize(800, 400);
+  w_->RtGraph2DPumpCurrent->RenderImage();
+  w_->CheckBoxRateOfChange->setChecked(true);
+  AddRows(60);
+  for (int i = 0; i < 60; ++i) w_->RtDoubleVectorPumpCurrent->SetValue(i, 1e-4 * std::min(i, 10));
+  w_->GraphProperties();
+  const double newest = w_->RtDoubleVectorTime->GetValue(59);
+  EXPECT_NEAR(r->DisplayStart(), newest - kMinute, 1e-9);
+  EXPECT_EQ(r->DisplayStop(), newest);
+  const double end = r->GetY(newest);
+  ASSERT_GT(end, 1.1e-3);  // the data reach 1e-3
+  w_->RtGraph2DPumpCurrent->RenderImage();
+  EXPECT_GE(g.YAxisPumpCurrent->Stop(), end);
+  EXPECT_LT(g.YAxisPumpCurrent->Stop(), 1.5e-3);
 }
 
 TEST_F(GraphPropertiesTest, TemperatureAxisWaitsForARealTemperatureAndTakesItsBand) {

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "app/GraphBindings.h"
 #include "chart/graph/RtGraph2D.h"
@@ -19,6 +22,7 @@
 #include "chart/series/RtFunctionSeries.h"
 #include "platform/IniFile.h"
 #include "tests/chartpersist/MainWindowCharts.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Mutations.h"
 
 namespace {
@@ -191,6 +195,164 @@ std::string FormName(const ::testing::TestParamInfo<TForm>& Info) {
 INSTANTIATE_TEST_SUITE_P(Forms, GraphControlIO,
                          ::testing::Values(TForm::Binary, TForm::Xml, TForm::Ini, TForm::File),
                          FormName);
+
+// Start keys written the other way round from the reader's (zoom by shift + left, pan by left)
+// are applied as a pair; the settings after them are read too, and undoing the read puts the
+// reader's keys back.
+TEST_P(GraphControlIO, SwappedZoomAndPanKeysAreReadTogether) {
+  TImage image;
+  TSnapshot graph;
+  {
+    TForm1 a;
+    a.Design();
+    TRtZoomSettings* z = a.Graph->Zoom();
+    z->SetStartPanning(ssRight);
+    z->SetStartZoom(ssShift | ssLeft);
+    z->SetStartPanning(ssLeft);
+    Write({a.Graph}, GetParam(), image);
+    graph = WithParts(a.Graph);
+  }
+  TForm1 b;
+  TRtUndoStack undo(&b.Form);
+  b.Graph->SetUndoStack(&undo);
+  Read({b.Graph}, GetParam(), image);
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssShift | ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssLeft);
+  EXPECT_EQ(WithParts(b.Graph), graph);
+  undo.Undo();
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssShift | ssLeft);
+}
+
+// Equal keys are refused as a pair: the reader's keys stay, with the error the setters give.
+TEST(GraphControlIOKeys, EqualZoomAndPanKeysAreRefused) {
+  TImage image;
+  {
+    TForm1 a;
+    Write({a.Graph}, TForm::Ini, image);
+  }
+  image.Ini.WriteString("Graph0", "Zoom.StartPanning", std::to_string(ssLeft));
+  TForm1 b;
+  EXPECT_EQ(ErrorOf([&] { Read({b.Graph}, TForm::Ini, image); }),
+            "Zooming and panning not allowed to start with same parameters");
+  EXPECT_EQ(b.Graph->Zoom()->StartZoom(), ssLeft);
+  EXPECT_EQ(b.Graph->Zoom()->StartPanning(), ssShift | ssLeft);
+  EXPECT_FALSE(b.Graph->Updating());
+}
+
+// ---- the names of the text forms ---------------------------------------------------------------
+
+const std::vector<const char*> kLine = {"Visible", "Color", "Width", "DashStyle"};
+const std::vector<const char*> kGradient = {"Visible",      "Style",         "FirstColor",
+                                            "MiddleColor",  "LastColor",     "LinearAngle",
+                                            "LinearCenter", "RadialCenterX", "RadialCenterY"};
+
+struct TNames {
+  const char* Path;  // element below the object's, "/" between levels; INI: the key prefix
+  std::vector<const char*> Names;
+};
+
+// The graph's elements and attributes, then its legend's, as the file format has them.
+const TNames kGraphXml[] = {
+    {"", {"Name"}},
+    {"Vectors", {"Count"}},
+    {"Axes", {"Count"}},
+    {"RelatedSeries", {"Count"}},
+    {"RelatedLegends", {"Count"}},
+    {"Markers", {"Count"}},
+    {"Properties",
+     {"BackColor", "DataAreaColor", "ZeroOrigin", "PrimaryXAxis", "PrimaryYAxis",
+      "DistanceBorderAxisTop", "DistanceBorderAxisBottom", "DistanceBorderAxisLeft",
+      "DistanceBorderAxisRight"}},
+    {"Caption", {"Text"}},
+    {"Caption/Properties", {"Visible", "Alignment", "Color", "DistanceBefore", "DistanceAfter"}},
+    {"Caption/Font", {"Name", "Size", "Style", "DrawEffects", "RenderingHint", "FillColor"}},
+    {"Zoom",
+     {"Auto", "BufferType", "OptimizeSeries", "BackOnClickBeside", "BackOnRightBottomLeftTopFrame",
+      "ResetOnDoubleClickBeside", "ResetOnRightBottomLeftTopFrame", "HScrollbarVisible",
+      "VScrollbarVisible", "StartZoom", "StartPanning"}},
+    {"Grid/MajorGridHorizontal", kLine},
+    {"Grid/MajorGridVertical", kLine},
+    {"Grid/MinorGridHorizontal", kLine},
+    {"Grid/MinorGridVertical", kLine},
+    {"BackgroundGradient", kGradient},
+    {"DataAreaGradient", kGradient},
+    {"DataAreaFrame", kLine},
+};
+const TNames kLegendXml[] = {
+    {"", {"Name"}},
+    {"Properties",
+     {"Parent", "Visible", "Graph", "Position", "Top", "Left", "AutoSize", "Width", "Height",
+      "ItemHeight", "ItemWidth", "ForeColor", "BackColor", "DropShadow", "LegendCaptionColorFrom",
+      "ItemsOrder", "Rows", "Columns"}},
+    {"ItemsOrderList", {"Count"}},
+    {"ItemsOrderList/Item", {}},
+    {"Frame", kLine},
+    {"Distances", {"CornerRounding", "ItemCaption", "BetweenLines", "BetweenColumns", "ToBorder"}},
+    {"Caption", {"Text", "Alignment", "Color", "DistanceBefore", "DistanceAfter"}},
+    {"Gradient", kGradient},
+};
+const TNames kGraphIni[] = {
+    {"",
+     {"Name", "Vectors.Count", "Axes.Count", "RelatedSeries.Count", "RelatedLegends.Count",
+      "Markers.Count", "BackColor", "DataAreaColor", "ZeroOrigin", "PrimaryXAxis", "PrimaryYAxis",
+      "DistanceBorderAxisTop", "DistanceBorderAxisRight"}},
+    {"Caption.", {"Text", "Visible", "Alignment", "Color", "DistanceBefore", "DistanceAfter"}},
+    {"Zoom.",
+     {"Auto", "BufferType", "OptimizeSeries", "BackOnClickBeside", "ResetOnDoubleClickBeside",
+      "HScrollbarVisible", "VScrollbarVisible", "StartZoom", "StartPanning"}},
+    {"Grid.MajorGridHorizontal.", kLine},
+    {"Grid.MinorGridVertical.", kLine},
+    {"BackgroundGradient.", kGradient},
+    {"DataAreaGradient.", kGradient},
+    {"DataAreaFrame.", kLine},
+};
+const TNames kLegendIni[] = {
+    {"",
+     {"Type", "Name", "Visible", "Graph", "Position", "Top", "Left", "AutoSize", "ItemHeight",
+      "ItemWidth", "ForeColor", "BackColor", "DropShadow", "LegendCaptionColorFrom", "ItemsOrder",
+      "Rows", "Columns"}},
+    {"ItemsOrderList.", {"Count", "Item(0)"}},
+    {"Frame.", kLine},
+    {"Distances.", {"CornerRounding", "ItemCaption", "BetweenLines", "BetweenColumns", "ToBorder"}},
+    {"Caption.", {"Text", "Alignment", "Color", "DistanceBefore", "DistanceAfter"}},
+    {"Gradient.", kGradient},
+};
+
+void ExpectXmlNames(QDomElement Object, std::span<const TNames> Want) {
+  ASSERT_FALSE(Object.isNull());
+  for (const TNames& n : Want) {
+    QDomElement e = Object;
+    for (const QString& step : QString::fromLatin1(n.Path).split('/', Qt::SkipEmptyParts))
+      e = e.firstChildElement(step);
+    ASSERT_FALSE(e.isNull()) << n.Path;
+    for (const char* a : n.Names)
+      EXPECT_TRUE(e.hasAttribute(QString::fromLatin1(a))) << n.Path << " " << a;
+  }
+}
+
+void ExpectIniKeys(const TIniFile& Ini, const std::string& Section, std::span<const TNames> Want) {
+  for (const TNames& n : Want)
+    for (const char* k : n.Names)
+      EXPECT_TRUE(Ini.ValueExists(Section, n.Path + std::string(k))) << Section << " " << k;
+}
+
+TEST(GraphControlNames, XmlElementsAndIniKeysOfTheGraphAndItsLegend) {
+  TForm1 a;
+  a.Design();
+  TImage xml, ini;
+  Write({a.Graph}, TForm::Xml, xml);
+  Write({a.Graph}, TForm::Ini, ini);
+  QDomDocument doc;
+  ASSERT_TRUE(doc.setContent(xml.Xml));
+  const QDomElement graph = doc.documentElement().firstChildElement(QStringLiteral("TRtGraph2D"));
+  ExpectXmlNames(graph, kGraphXml);
+  ExpectXmlNames(graph.firstChildElement(QStringLiteral("RelatedLegends"))
+                     .firstChildElement(QStringLiteral("TRtLegend")),
+                 kLegendXml);
+  ExpectIniKeys(ini.Ini, "Graph0", kGraphIni);
+  ExpectIniKeys(ini.Ini, "Graph0.RelatedLegends(0)", kLegendIni);
+}
 
 // A stream cut short in the graph's own settings raises; the graph is released all the same.
 TEST(GraphControlIOCut, TruncatedStreamReleasesTheGraph) {

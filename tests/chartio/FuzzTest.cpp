@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDomDocument>
+#include <QPointF>
 
 #include <random>
 
 #include "chart/data/RtVectors.h"
 #include "chart/io/RtComponentStream.h"
+#include "chart/io/RtIOErrors.h"
 #include "chart/io/RtPaths.h"
 #include "chart/io/RtStream.h"
 #include "platform/IniFile.h"
@@ -130,6 +133,51 @@ TEST_F(Fuzz, DamagedComponentImages) {
     }
     ExpectSound(*Target);
   }
+}
+
+}  // namespace
+
+namespace {
+
+QVariant ReadValueOf(const QByteArray& Bytes) {
+  QBuffer b;
+  b.setData(Bytes);
+  b.open(QIODevice::ReadOnly);
+  TRtStreamReader r(b);
+  return RtReadValue(r);
+}
+
+// Values built to hurt the reader: lists nested a million deep are refused at the second level
+// (not read down to the bottom of the stack), and a streamed type that could nest or allocate
+// without bound (a variant holding a list) is not loaded.
+TEST(CraftedComponentValues, DeepListsAndUnboundedStreamedTypesAreNotRead) {
+  QByteArray nested;
+  {
+    QBuffer b(&nested);
+    b.open(QIODevice::WriteOnly);
+    TRtStreamWriter w(b);
+    for (int k = 0; k < 1000000; ++k) {
+      w.WriteByte(12);  // a list of one item
+      w.WriteInt32(1);
+    }
+    w.WriteByte(0);
+  }
+  EXPECT_THROW(ReadValueOf(nested), ERtStreamError);
+
+  QByteArray payload, streamed;
+  {
+    QDataStream ds(&payload, QIODevice::WriteOnly);
+    ds << QVariant(QVariantList{1, QVariantList{2, 3}});
+    QBuffer b(&streamed);
+    b.open(QIODevice::WriteOnly);
+    TRtStreamWriter w(b);
+    w.WriteByte(13);  // a streamed value
+    w.WriteString(QStringLiteral("QVariant"));
+    w.WriteBytes(payload);
+  }
+  EXPECT_FALSE(ReadValueOf(streamed).isValid());
+  EXPECT_FALSE(RtValueTypeStorable(QMetaType::fromType<QVariant>()));
+  EXPECT_TRUE(RtValueTypeStorable(QMetaType::fromType<QPointF>()));
 }
 
 }  // namespace

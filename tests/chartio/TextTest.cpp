@@ -116,6 +116,13 @@ TEST(RtText, ExtractFloatTakesNumbersOffAList) {
   EXPECT_EQ(nan, QStringLiteral(" 4"));
   QString inf = QStringLiteral("-INF");
   EXPECT_EQ(ExtractFloat(inf), -std::numeric_limits<double>::infinity());
+  // Only as words of their own: junk words holding them are passed over.
+  for (const char* junk : {"info 2", "banana 2", "xnan 2", "NaNo 2"}) {
+    QString t = QString::fromLatin1(junk);
+    EXPECT_EQ(ExtractFloat(t), 2) << junk;
+  }
+  QString signedJunk = QStringLiteral("-info");
+  EXPECT_THROW(ExtractFloat(signedJunk), ERtExtractError);
 }
 
 TEST(RtText, ExtractionFailsWithItsMessageWhenNoNumberIsLeft) {

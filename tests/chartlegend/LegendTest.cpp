@@ -93,15 +93,21 @@ TEST_F(RtLegendTest, EntriesFollowVisibilityCaptionsAndTheOrderList) {
   EXPECT_EQ(legend.LegendCaptions().GetValue(2).FText, QStringLiteral("#2 Beta"));
 }
 
-TEST_F(RtLegendTest, HiddenSeriesThatAVisibleOneMergesIntoKeepsTheSharedEntry) {
+// The partner a visible series merges into gets an entry even when hidden; the merging
+// series keeps its own.
+TEST_F(RtLegendTest, MergingSeriesKeepsItsEntryAndAHiddenPartnerGetsOne) {
   TRtSeries* hidden = AddSeries("Hidden", "Shared");
   TRtSeries* merging = AddSeries("Merging", "Merged");
   hidden->SetVisible(false);
   legend.SetGraph(&g);
   EXPECT_EQ(Items(), (std::vector<TRtSeries*>{merging}));
   merging->SetMergeLegendItemWith(hidden);
-  EXPECT_EQ(Items(), (std::vector<TRtSeries*>{hidden}));
+  EXPECT_EQ(Items(), (std::vector<TRtSeries*>{hidden, merging}));
+  hidden->SetVisible(true);
+  EXPECT_EQ(Items(), (std::vector<TRtSeries*>{hidden, merging}));
   merging->SetVisible(false);
+  EXPECT_EQ(Items(), (std::vector<TRtSeries*>{hidden}));
+  hidden->SetVisible(false);
   EXPECT_TRUE(Items().empty());
 }
 

@@ -149,6 +149,7 @@ struct TMainWindowCharts {
 
     Bind(SensorVoltageSeries, Time, SensorVoltage, XAxisSensorTime, YAxisSensorVoltage, 0);
     Style(SensorVoltageSeries, "Sensor Voltage", 0xFF00C000, 2);
+    // Circles in the symbols' default colour (blue border and fill).
     SensorVoltageSeries->PointSymbol()->SetPointSymbol(TRtPointSymbol::Circle);
     SensorVoltageSeries->PointSymbol()->SetSize(8);
 

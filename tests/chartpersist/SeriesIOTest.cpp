@@ -24,6 +24,20 @@ struct SeriesIO : ::testing::Test {
     w.Design();
     w.AddRows(10);
   }
+  // The regression with a weight, fixed ranges and offset, uncoupled and clipped.
+  TRtLinearRegression& Fixed() {
+    TRtLinearRegression& r = *w.Regression;
+    r.SetWeight(w.Setpoint);
+    r.SetCoupleCalculationAndDisplay(false);
+    r.SetCalculationStart(-2.5);
+    r.SetCalculationStop(7.25);
+    r.SetDisplayStart(-1.5);
+    r.SetDisplayStop(8.5);
+    r.SetClipYValues(true);
+    r.SetFixedOffset(true);
+    r.SetOffset(0.125);
+    return r;
+  }
   // A series of the same class, owned by the form, not yet bound.
   template <typename T>
   T* Fresh(const char* Name) {
@@ -52,6 +66,10 @@ TEST_F(SeriesIO, BinaryStartsWithClassPathCaptionFlagsAndLayer) {
   s.SetIncludeInLegend(false);
   s.SetAutoUpdate(true);
   s.SetLayer(7);
+  s.SetMergeLegendItemWith(w.SetpointSeries);
+  s.SetDrawBandTo(w.Regression);
+  s.PointSymbol()->SetBorderLineWidth(1.5f);
+  s.PointSymbol()->SetFillColor(0xFF00FF00);
   const QByteArray b = RtBinaryImage(s);
   EXPECT_EQ(b.mid(4, I32(b, 0)), QByteArray("TRtPointSeries"));
   const int path = AfterString(b, 0);
@@ -75,10 +93,26 @@ TEST_F(SeriesIO, BinaryStartsWithClassPathCaptionFlagsAndLayer) {
     at = AfterString(b, at);
   }
   EXPECT_EQ(b[at], 1);
-  at = AfterString(b, AfterString(b, at + 1));
+  ++at;
+  for (const char* p :
+       {"FormZenkar2.RtLineSeriesTargetSetpoint", "FormZenkar2.RtLinearRegression1"}) {
+    EXPECT_EQ(b.mid(at + 4, I32(b, at)), QByteArray(p));  // merge partner, band partner
+    at = AfterString(b, at);
+  }
   EXPECT_EQ(b[at], 0);
+  // The point symbol: visible, size, border width, border colour, fill colour, symbol, 0.
   EXPECT_EQ(b.size(), at + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1);
-  EXPECT_EQ(b[at + 1 + 17], int(TRtPointSymbol::Square));
+  const auto f32 = [&](int k) {
+    float v;
+    std::memcpy(&v, b.constData() + k, 4);
+    return v;
+  };
+  EXPECT_EQ(b[at + 1], 1);
+  EXPECT_EQ(f32(at + 2), 8.0f);
+  EXPECT_EQ(f32(at + 6), 1.5f);
+  EXPECT_EQ(std::uint32_t(I32(b, at + 10)), 0xFF0000FFu);
+  EXPECT_EQ(std::uint32_t(I32(b, at + 14)), 0xFF00FF00u);
+  EXPECT_EQ(b[at + 18], int(TRtPointSymbol::Square));
 }
 
 TEST_F(SeriesIO, LineSeriesWritesNoPointSymbolAndRegressionItsOffsetOnlyWhenFixed) {
@@ -108,22 +142,39 @@ TEST_F(SeriesIO, LineSeriesWritesNoPointSymbolAndRegressionItsOffsetOnlyWhenFixe
   EXPECT_EQ(ini.ReadString("Free", "FixedOffset", ""), "0");
 }
 
+double F64(const QByteArray& b, int at) {
+  double v;
+  std::memcpy(&v, b.constData() + at, 8);
+  return v;
+}
+
+// After the series' block: the weight path, AutoStart, AutoStop, DisplayAutoStart,
+// DisplayAutoStop, the calculation and display ranges, coupling, clipping, 0; then FixedOffset,
+// the offset when fixed, 0.
+TEST_F(SeriesIO, FunctionSeriesAndRegressionFieldsInBinaryOrder) {
+  const QByteArray b = RtBinaryImage(Fixed());
+  const QByteArray weight("FormZenkar2.RtDoubleVectorSetpoint");
+  const int at = b.size() - (4 + weight.size()) - (4 + 32 + 3) - (1 + 8 + 1);
+  ASSERT_EQ(I32(b, at), weight.size());
+  EXPECT_EQ(b.mid(at + 4, weight.size()), weight);
+  const int flags = at + 4 + weight.size();
+  EXPECT_EQ(b.mid(flags, 4), QByteArray::fromHex("00010001"));  // the design's automatic ends
+  EXPECT_EQ(F64(b, flags + 4), -2.5);
+  EXPECT_EQ(F64(b, flags + 12), 7.25);
+  EXPECT_EQ(F64(b, flags + 20), -1.5);
+  EXPECT_EQ(F64(b, flags + 28), 8.5);
+  EXPECT_EQ(b.mid(flags + 36, 4), QByteArray::fromHex("00010001"));  // couple, clip, 0, fixed
+  EXPECT_EQ(F64(b, flags + 40), 0.125);
+  EXPECT_EQ(b.back(), 0);
+}
+
 // Every function series and regression setting that differs from a new regression's comes back.
 TEST_F(SeriesIO, RegressionSettingsInEachForm) {
-  TRtLinearRegression& r = *w.Regression;
-  r.SetWeight(w.Setpoint);
+  TRtLinearRegression& r = Fixed();
   r.SetAutoStart(false);
   r.SetAutoStop(false);
-  r.SetCoupleCalculationAndDisplay(false);
   r.SetDisplayAutoStart(false);
   r.SetDisplayAutoStop(false);
-  r.SetCalculationStart(-2.5);
-  r.SetCalculationStop(7.25);
-  r.SetDisplayStart(-1.5);
-  r.SetDisplayStop(8.5);
-  r.SetClipYValues(true);
-  r.SetFixedOffset(true);
-  r.SetOffset(0.125);
   const TSnapshot want = Snapshot(&r);
   QDomDocument doc(QStringLiteral("chart"));
   r.WriteTo(doc);

@@ -87,6 +87,45 @@ TEST_F(UndoChart, CaptionLayerAndLineWidthComeBackThroughTheirSetters) {
   EXPECT_EQ(s.LinePen().widthF(), 5);
 }
 
+// The image of a series holds its line, area and symbol settings: a removed series comes back
+// with them, not with the defaults.
+TEST_F(UndoChart, RemovedSeriesComesBackWithItsLineAreaAndSymbols) {
+  TRtPointSeries* s = w.SensorVoltageSeries;
+  s->Line()->SetDashStyle(TDashStyle::DashStyleDot);
+  s->Area()->SetVisible(true);
+  s->Area()->Gradient()->SetLinearAngle(30);
+  s->PointSymbol()->SetSize(12);
+  const TSnapshot before = Settings(s);
+  ASSERT_EQ(before.at("Line.Color"), std::to_string(0xFF00C000u));
+  w.Undo->PushComponent(s, QStringLiteral("Delete series"));
+  delete s;
+  w.Undo->Undo();
+  const QObject* back =
+      FindComponentByPath(QStringLiteral("FormZenkar2.RtPointSeriesSensorVoltage"));
+  ASSERT_NE(qobject_cast<const TRtPointSeries*>(back), nullptr);
+  EXPECT_EQ(Settings(back), before);
+}
+
+// Undoing an axis' whole state brings its fonts back (an exact size of 11 points too), and redo
+// the changed ones.
+TEST_F(UndoChart, AxisStateComesBackWithItsFonts) {
+  TRtAxis& a = *w.YAxisSensorVoltage;
+  a.CaptionFont()->SetSize(11);
+  const TSnapshot before = Settings(&a);
+  w.Undo->PushComponent(&a, QStringLiteral("Axis settings"));
+  w.Undo->SetEnabled(false);
+  a.Font()->SetName(QStringLiteral("Courier New"));
+  a.Font()->SetSize(14);
+  a.CaptionFont()->SetFillColor(0xFF123456);
+  const TSnapshot changed = Settings(&a);
+  w.Undo->SetEnabled(true);
+  w.Undo->Undo();
+  EXPECT_EQ(Settings(&a), before);
+  EXPECT_EQ(a.CaptionFont()->GetSize(), 11.0f);
+  w.Undo->Redo();
+  EXPECT_EQ(Settings(&a), changed);
+}
+
 // The regression's start is set back and the next Calculate runs again.
 TEST_F(UndoChart, CalculationStartComesBackAndForcesARecalculation) {
   TRtLinearRegression& r = *w.Regression;

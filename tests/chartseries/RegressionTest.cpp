@@ -136,6 +136,58 @@ TEST(RtRegressionCalcTest, FailureBranches) {
   EXPECT_EQ(MathError(f), "Invalid floating point operation");
   EXPECT_EQ(f.Slope, 0);
   EXPECT_EQ(f.Offset, 5);
+  // ... unless the mean of x rounds (0.1, 0.2, 0.3: 0.20000000000000004) and leaves a slope of
+  // about -3e-14: then the correlation divides by zero and the line is flat through the mean.
+  TRtDoubleVector gx, gy;
+  Fill(gx, {0.1, 0.2, 0.3});
+  Fill(gy, {5, 5, 5});
+  TRtLinearRegressionCalculation z = Calc(gx, gy);
+  EXPECT_EQ(MathError(z), "");
+  EXPECT_EQ(z.Slope, 0);
+  EXPECT_EQ(z.Offset, 5);
+  EXPECT_EQ(z.Correlation, 1);
+  EXPECT_EQ(z.Probability, 1);
+  EXPECT_EQ(z.SumOfResiduals, 0);
+  EXPECT_EQ(z.DeltaSlope, 0);
+  EXPECT_EQ(z.DeltaOffset, 0);
+  EXPECT_EQ(z.VarianceY, 0);
+}
+
+// Offset fixed at 1 through (1, 3), (2, 4), (3, 8), (4, 9): Sxx0 = 30, Sum x(y - 1) = 61, so the
+// slope is 61/30; residuals -1/30, -32/30, 27/30, -4/30 square to 1770/900; centred Sxx = 5,
+// Syy = 26.
+TEST(RtRegressionCalcTest, FixedOffsetStatisticsOfNoisyPoints) {
+  TRtDoubleVector x, y;
+  Fill(x, {1, 2, 3, 4});
+  Fill(y, {3, 4, 8, 9});
+  TRtLinearRegressionCalculation c = Calc(x, y);
+  c.FixedOffset = true;
+  c.Offset = 1;
+  c.Calculate();
+  const double sor = 1770.0 / 900;
+  EXPECT_DOUBLE_EQ(c.Slope, 61.0 / 30);
+  EXPECT_EQ(c.Offset, 1);
+  EXPECT_DOUBLE_EQ(c.AverageX, 2.5);
+  EXPECT_DOUBLE_EQ(c.AverageY, 6);
+  EXPECT_DOUBLE_EQ(c.SumOfResiduals, sor);
+  EXPECT_DOUBLE_EQ(c.DeltaSlope, std::sqrt(sor / (3 * 30)));
+  EXPECT_EQ(c.DeltaOffset, 0);
+  EXPECT_DOUBLE_EQ(c.Probability, 1 - sor / 26);
+  EXPECT_DOUBLE_EQ(c.VarianceX, 5.0 / 3);
+  EXPECT_DOUBLE_EQ(c.VarianceY, 26.0 / 3);
+  EXPECT_EQ(c.Correlation, 0);  // not computed with a fixed offset
+  // One point: Sw - 1 = 0 leaves the error figures undefined; they fall back.
+  TRtDoubleVector x1, y1;
+  Fill(x1, {2});
+  Fill(y1, {5});
+  TRtLinearRegressionCalculation one = Calc(x1, y1);
+  one.FixedOffset = true;
+  one.Offset = 1;
+  EXPECT_EQ(MathError(one), "");
+  EXPECT_DOUBLE_EQ(one.Slope, 2);
+  EXPECT_EQ(one.SumOfResiduals, 0);
+  EXPECT_EQ(one.DeltaSlope, 0);
+  EXPECT_EQ(one.Probability, 1);
 }
 
 TEST(RtRegressionCalcTest, FixedOffsetAndWeights) {
@@ -160,6 +212,12 @@ TEST(RtRegressionCalcTest, FixedOffsetAndWeights) {
   d.Calculate();
   EXPECT_DOUBLE_EQ(d.Slope, 2);
   EXPECT_DOUBLE_EQ(d.Offset, 1);
+  // A point whose weight is an outlier is left out, whatever its weight.
+  w.SetValue(3, 1);
+  w.AddOutlier(3);
+  d.Calculate();
+  EXPECT_DOUBLE_EQ(d.Slope, 2);
+  EXPECT_DOUBLE_EQ(d.AverageY, 3);
 }
 
 // Every result, or the error text, to compare two calculations bit for bit.
@@ -247,6 +305,12 @@ TEST_F(RtRegressionSeriesTest, FollowsTheCalculationWindowAndDrawsItsRange) {
   EXPECT_EQ(r.LastCount(), r.Count());
   r.SetCalculationStart(15);
   EXPECT_EQ(r.LastCount(), 0);
+  // With AutoStart the start follows the smallest X of the data, outliers excluded.
+  vx.AddOutlier(0);
+  r.SetAutoStart(true);
+  r.Calculate();
+  EXPECT_EQ(r.CalculationStart(), 1);
+  EXPECT_EQ(r.DisplayStart(), 1);
 }
 
 TEST_F(RtRegressionSeriesTest, FailedCalculationDropsTheLineAndReportsOrRaises) {
@@ -292,6 +356,23 @@ TEST_F(RtRegressionSeriesTest, ClippedLineKeepsOutOfASharedYRange) {
   r.SetClipYValues(false);
   r.Calculate();
   EXPECT_DOUBLE_EQ(r.YStop(), 1000);
+}
+
+// Unclipped, the line's ends widen the Y range; with every X equal its slope and offset are the
+// largest double and its ends overflow: a calculation error, the Y range left as it was.
+TEST_F(RtRegressionSeriesTest, UnclippedLineOverflowingAtAllXEqualIsACalculationError) {
+  TRtLinearRegression r;
+  Fill(vx, {1, 1, 1});
+  Fill(vy, {1, 2, 3});
+  Bind(r, &vx, &vy);
+  r.SetClipYValues(false);
+  std::string reported;
+  r.OnCalculationError = [&](TRtFunctionSeries*, const std::exception& e) { reported = e.what(); };
+  r.Calculate();
+  EXPECT_EQ(reported, "Floating point overflow");
+  EXPECT_EQ(r.Slope(), RtMaxDouble);
+  EXPECT_GT(r.YStart(), r.YStop());
+  EXPECT_EQ(r.PointCount(), 0);
 }
 
 TEST_F(RtRegressionSeriesTest, WeightVectorGoingAwayIsForgotten) {

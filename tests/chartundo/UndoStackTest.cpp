@@ -126,8 +126,13 @@ TEST_F(UndoFixture, TooManyStopGroupRaisesAfterWritingItsEntry) {
 
 TEST_F(UndoFixture, DisabledRecordsNothingAndCannotUndo) {
   A->SetValue(1);
+  A->SetValue(3);
+  Stack->Undo();
+  A->SetValue(1);
+  ASSERT_TRUE(Stack->CanRedo());
   Stack->SetEnabled(false);
   EXPECT_FALSE(Stack->CanUndo());
+  EXPECT_FALSE(Stack->CanRedo());
   A->SetValue(2);
   Stack->PushProperty(B, QStringLiteral("x"), "Value");
   Stack->StartGroup(QStringLiteral("g"));
@@ -161,6 +166,29 @@ TEST_F(UndoFixture, RecordingFromInsideAnUndoChangesNoHistory) {
   EXPECT_EQ(A->Value(), 1);
   EXPECT_EQ(Stack->UndoCount(), 2);
   EXPECT_EQ(Stack->RedoCount(), 0);
+}
+
+// An undo or redo called from a setter that an undo restores is refused; the running undo
+// takes back its one group.
+TEST_F(UndoFixture, UndoOrRedoFromInsideAnUndoIsRefused) {
+  A->SetValue(1);
+  A->SetValue(2);
+  A->SetValue(3);
+  Stack->Undo();
+  bool once = false;
+  A->OnSetValue = [&] {
+    if (once) return;
+    once = true;
+    Stack->Undo();
+    Stack->Redo();
+  };
+  Stack->Undo();
+  EXPECT_EQ(A->Value(), 1);
+  EXPECT_EQ(Stack->UndoCount(), 1);
+  EXPECT_EQ(Stack->RedoCount(), 2);
+  A->OnSetValue = {};
+  A->SetValue(5);  // recording is on again after the undo
+  EXPECT_EQ(Stack->UndoCount(), 2);
 }
 
 TEST_F(UndoFixture, RedoIsDiscardedByANewChange) {
