@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "chart/data/RtVectors.h"
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/graph/RtRepaintPacing.h"
 
 namespace {
@@ -799,7 +800,8 @@ void TRtGraph2D::paintEvent(QPaintEvent*) {
     QRegion part;
     const bool inPart = !whole && CollectPart(part);
     if (!inPart) FBuffer.fill(Qt::transparent);
-    QPainter bp(&FBuffer);
+    TRtPixelGridDevice grid(FBuffer);
+    QPainter bp(&grid);
     if (inPart) {
       // Only what changed: cleared, then everything painted as in a whole paint but clipped to
       // it, with series leaving out pieces and symbols outside it.
@@ -843,7 +845,8 @@ QImage TRtGraph2D::RenderImage() {
   const int h = height() - (FHScrollBar->isVisible() ? FHScrollBar->height() : 0);
   QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
-  QPainter p(&img);
+  TRtPixelGridDevice grid(img);
+  QPainter p(&grid);
   PaintGr(p);
   p.end();
   return img;
