@@ -5,6 +5,7 @@
 #include "chart/axes/RtAxisMath.h"
 #include "platform/FormatSettings.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -103,6 +104,21 @@ TEST(RtAxisMathTest, LabelDigitsAndTexts) {
   ScopedFormatSettings comma(ScopedFormatSettings::DecimalComma());
   f = RtCalculateDisplayDigits(0, 0.008, -3, 2, 0, 1000, 0.001);
   EXPECT_EQ(RtFormatNumberLabel(f, 0.002), "0,002");
+}
+
+// Under a decimal-comma C locale (what a desktop session sets) the digits are counted as in the
+// plain one: labels 0 .. 8 in steps of 2 stay whole numbers.
+TEST(RtAxisMathTest, DigitsDoNotDependOnTheCLocale) {
+  ScopedFormatSettings fs(TFormatSettings::FromLocale("C"));
+  const ScopedLocale de("de_DE.UTF-8");
+  ASSERT_TRUE(de.Ok());
+  EXPECT_EQ(RtSignificantDigits(0.2), 1);
+  EXPECT_EQ(RtSignificantDigits(2.5), 2);
+  EXPECT_EQ(RtSignificantDigits(1), 1);
+  EXPECT_EQ(RtDecimalExponent(0.0123), -2);
+  const TRtNumberFormat f = RtCalculateDisplayDigits(0, 8, 0, 2, 0, 1000, 0.001);
+  EXPECT_EQ(RtFormatNumberLabel(f, 4), "4");
+  EXPECT_EQ(RtFormatNumberLabel(RtCalculateDisplayDigits(0, 1, -1, 5, 0, 1000, 0.001), 0.5), "0.5");
 }
 
 constexpr double kLabels[3] = {1.0, 0.5, 0.2};
