@@ -349,6 +349,9 @@ void TRtAxis::GetNewRanges() {
         break;
     }
   }
+  // RoundEnds chooses the partition for the raw extent; ends that stay keep the one they were
+  // laid out with.
+  const auto laidOut = std::apply([](const auto&... v) { return std::tuple(v...); }, Partition());
   RoundEnds(lo, hi);
   if (lo != FLastStart || hi != FLastStop) {
     FLastStart = lo;
@@ -361,7 +364,10 @@ void TRtAxis::GetNewRanges() {
   fValuesWereInside = inside;
   FStart = lo;
   FStop = hi;
-  if (!same) Modified();
+  if (same)
+    Partition() = laidOut;
+  else
+    Modified();
   FRedoRange = false;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "chart/axes/RtAxisMath.h"
@@ -464,6 +465,12 @@ class TRtAxis : public QObject, public IRtPersistent {
   void GraphGone();
   double ClampDateTime(double v) const;
   void CalculateTickParts(double AStart, double AStop);
+  // What RoundEnds chooses besides the ends: the tick parts, the label digits and the
+  // date-time steps.
+  auto Partition() {
+    return std::tie(FRangeExponent, FTickPart, FMajorTickPart, FLabelPart, FNumberFormat,
+                    FDtParameters, FHasLogScaling, FLogStart, FLogStop);
+  }
   void CalculateDisplayDigits(double AStart, double AStop);
   void UpdateMapping();
   void GenerateNormalTicks(bool Rounded);
