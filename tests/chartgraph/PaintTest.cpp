@@ -183,12 +183,15 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
   const int wholeBefore = sc.g.WholePaints();
   int step = 0;
   for (int k : {1, 1, 3, 1, 40, 1, 2, 1, 1, 9, 1, 1, 5, 1, 1}) {
+    // On a busy machine a paint can take long enough to hold the next one back.
+    sc.g.NotePaintLength(0);
     if (step++ == 8) {
       // An early pair moved far ahead: its segments cross the newest points, which are no
       // longer in ascending X order with it.
       sc.vx.SetValue(100, x + 5);
       sc.s.PointsModified();
       sc.g.grab();
+      sc.g.NotePaintLength(0);
     }
     add(k, 0.2);
     sc.g.PollingStep();
