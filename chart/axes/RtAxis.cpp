@@ -864,6 +864,21 @@ void TRtAxis::CalculateTicks() {
   PlaceCaption();
 }
 
+void TRtAxis::RemoveTickAt(double Value) {
+  const float p = NumberToWorld(Value);
+  const auto at = [p](float q) { return std::abs(q - p) < 0.01f; };
+  for (int i = FTicks.Count() - 1; i >= 0; --i)
+    if (at(FTicks.GetValue(i))) {
+      FTicks.Delete(i);
+      FMajorTick.Delete(i);
+      FMajorGridTick.Delete(i);
+    }
+  for (int i = FAxLabels.Count() - 1; i >= 0; --i) {
+    const TRtRichCaptionRec& r = FAxLabels.GetValue(i);
+    if (at(IsHorizontal() ? r.X : r.Y)) FAxLabels.Delete(i);
+  }
+}
+
 void TRtAxis::AddTick(float Pixel, bool Major, bool Grid) {
   FTicks.Add(Pixel);
   FMajorTick.Add(Major);

@@ -364,6 +364,8 @@ class TRtAxis : public QObject, public IRtPersistent {
   double RoundEnd(bool Up, bool Major, double Value);
   // Rebuilds the mapping, the tick lists, the labels and the caption position.
   void CalculateTicks();
+  // Removes the tick at Value with its label (where zero-origin axes cross).
+  void RemoveTickAt(double Value);
   float NumberToWorld(double Value) const { return fMapping.Map(Value); }
   double WorldToNumber(float Pixel) const;
   const TRtAxisMapping& Mapping() const { return fMapping; }

@@ -511,8 +511,14 @@ void TRtGraph2D::CalculateAxes() {
   }
   RtLayoutMargins(L);
 
+  TRtAxis* const px = PrimaryXAxis();
+  TRtAxis* const py = PrimaryYAxis();
+  L.ZeroOrigin = FZeroOrigin;
   for (TRtAxis* a : Axes()) {
     TRtLayoutAxis la;
+    la.Primary = a == px || a == py;
+    // An axis crossing the other inside its range (that one starts below 0) takes no margin.
+    la.AtCrossing = FZeroOrigin && la.Primary && px && py && (a == px ? py : px)->Start() < 0;
     la.Side = SideOf(a->Position());
     la.Visible = a->Visible();
     la.AutoSize = a->AutoSize();
@@ -538,6 +544,7 @@ void TRtGraph2D::CalculateAxes() {
     if (a->AutoSize()) ApplyAxisLine(a, L.Axes[i]);
     a->ClearRecalculate();
   }
+  if (FZeroOrigin) PlaceAtZeroOrigin(L);
   FDrawingArea = L.DrawingArea;
   FTitleRec.X = L.TitleX;
   FTitleRec.Y = L.TitleY;
@@ -562,6 +569,29 @@ void TRtGraph2D::CalculateAxes() {
   FPainting = wasPainting;
   TRtAxis::SetCalculationRunning(wasRunning);
   for (TRtAxis* a : Axes()) Q_EMIT a->OnCalculated();
+}
+
+void TRtGraph2D::PlaceAtZeroOrigin(TRtGraphLayout& L) {
+  const auto at = [&](TRtAxis* a) {
+    const auto it = std::find(Axes().begin(), Axes().end(), a);
+    return it == Axes().end() || !a->AutoSize() ? nullptr
+                                                : &L.Axes[std::size_t(it - Axes().begin())];
+  };
+  TRtAxis* const x = PrimaryXAxis();
+  TRtAxis* const y = PrimaryYAxis();
+  TRtLayoutAxis* const lx = at(x);
+  TRtLayoutAxis* const ly = at(y);
+  if (!lx || !ly) return;
+  // Where the other axis has 0, or its nearer end when 0 lies outside its range.
+  const auto zero = [](const TRtAxis* a) {
+    return a->NumberToWorld(
+        std::clamp(0.0, std::min(a->Start(), a->Stop()), std::max(a->Start(), a->Stop())));
+  };
+  RtLayoutZeroOrigin(*lx, *ly, float(x->Left()) + zero(x), float(y->Top()) + zero(y));
+  for (const auto& [a, l] : {std::pair(x, lx), std::pair(y, ly)}) {
+    a->SetBounds(l->Bounds.x(), l->Bounds.y(), l->Bounds.width(), l->Bounds.height());
+    a->RemoveTickAt(0);
+  }
 }
 
 void TRtGraph2D::ZoomReset() {

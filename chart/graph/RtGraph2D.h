@@ -245,6 +245,8 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   void PanTo(QPoint Pos);
   void ScrollBarAction(bool Horizontal, int Action);
   TRtAxis* FirstAxis(bool Horizontal) const;
+  // Zero origin: each primary axis moved onto the other's 0, the tick and label at 0 removed.
+  void PlaceAtZeroOrigin(TRtGraphLayout& L);
 
   int FUpdateCount = 0;
   bool FRecalculate = true;
