@@ -23,12 +23,6 @@ TRtFont* MakeFont(QObject* Owner, const char* Name, float Size, TRtColor Color) 
   return f;
 }
 
-QString RightTrimmed(const QString& s) {
-  int n = s.size();
-  while (n > 0 && s[n - 1].isSpace()) --n;
-  return s.left(n);
-}
-
 }  // namespace
 
 bool TRtAxis::CalculationRunning() {
@@ -715,7 +709,7 @@ void TRtAxis::SetRubrics(const QStringList& v) {
 }
 
 void TRtAxis::SetCaption(const QString& v) {
-  const QString t = RightTrimmed(v);
+  const QString t = RtRightTrimmed(v);
   if (t == FCaptionRec.Caption) return;
   Record("Axis caption", "Caption");
   FCaptionRec.Caption = t;
