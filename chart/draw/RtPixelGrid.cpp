@@ -103,13 +103,20 @@ class TRtPixelGridEngine : public QPaintEngine {
     fInner.drawImage(R, Img, Sr, Flags);
   }
   void drawTextItem(const QPointF& P, const QTextItem& Item) override {
-    // Under- and overlines and strike-outs come as lines of their own.
+    Place(0);
+    // Under- and overlines and strike-outs come as lines of their own: an item with them is
+    // drawn again without; any other as shaped.
+    constexpr QTextItem::RenderFlags lines =
+        QTextItem::Underline | QTextItem::Overline | QTextItem::StrikeOut;
+    if (!(Item.renderFlags() & lines)) {
+      fInner.drawTextItem(P, Item);
+      return;
+    }
     QFont f = Item.font();
     f.setUnderline(false);
     f.setOverline(false);
     f.setStrikeOut(false);
     const QFont was = fInner.font();
-    Place(0);
     fInner.setFont(f);
     fInner.drawText(P, Item.text());
     fInner.setFont(was);

@@ -68,6 +68,10 @@ TEST_P(RtPixelGridTest, FillsTextImagesAndClipsAreDrawnAsOnTheImage) {
     p.setPen(Qt::darkBlue);
     p.setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     p.drawText(QPointF(4.3, 44.6), QStringLiteral("0,25 \u00baC"));
+    QFont u = p.font();
+    u.setUnderline(true);
+    p.setFont(u);
+    p.drawText(QPointF(30.6, 56.2), QStringLiteral("mA"));
   };
   QImage plain = White(), grid = White();
   {
