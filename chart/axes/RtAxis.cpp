@@ -345,7 +345,7 @@ void TRtAxis::GetNewRanges() {
   }
   // RoundEnds chooses the partition for the raw extent; ends that stay keep the one they were
   // laid out with.
-  const auto laidOut = std::apply([](const auto&... v) { return std::tuple(v...); }, Partition());
+  const auto laidOut = SavedPartition();
   RoundEnds(lo, hi);
   if (lo != FLastStart || hi != FLastStop) {
     FLastStart = lo;
@@ -354,7 +354,21 @@ void TRtAxis::GetNewRanges() {
   // The same ends with all values inside, before and after: the layout stands (a tick that adds
   // a row inside the rounded range then repaints only its new points).
   const bool inside = FValuesStart >= lo && FValuesStop <= hi;
-  const bool same = inside && fValuesWereInside && lo == FStart && hi == FStop;
+  bool same = inside && fValuesWereInside && lo == FStart && hi == FStop;
+  if (inside && fValuesWereInside && !same && FValuesRounded) {
+    // The layout rounds these ends once more, with the partition they give: when that lands on
+    // the ends shown, nothing changes either.
+    const auto rounded = SavedPartition();
+    double a = lo, b = hi;
+    RoundEnds(a, b);
+    same = a == FStart && b == FStop;
+    if (same) {
+      lo = a;
+      hi = b;
+    } else {
+      Partition() = rounded;
+    }
+  }
   fValuesWereInside = inside;
   FStart = lo;
   FStop = hi;

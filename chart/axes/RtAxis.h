@@ -473,6 +473,9 @@ class TRtAxis : public QObject, public IRtPersistent {
     return std::tie(FRangeExponent, FTickPart, FMajorTickPart, FLabelPart, FNumberFormat,
                     FDtParameters, FHasLogScaling, FLogStart, FLogStop);
   }
+  auto SavedPartition() {
+    return std::apply([](const auto&... v) { return std::tuple(v...); }, Partition());
+  }
   void CalculateDisplayDigits(double AStart, double AStop);
   void UpdateMapping();
   void GenerateNormalTicks(bool Rounded);
