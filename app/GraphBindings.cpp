@@ -2,6 +2,7 @@
 
 #include "chart/axes/RtAxis.h"
 #include "chart/graph/RtGraph2D.h"
+#include "chart/labels/RtRichLabel.h"
 #if __has_include("chart/legend/RtLegend.h")
 #include "chart/legend/RtLegend.h"
 #define ZK_HAVE_LEGEND 1
@@ -99,6 +100,14 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   PumpGraph->SetPrimaryXAxis(g.XAxisPumpTime);
   PumpGraph->SetPrimaryYAxis(g.YAxisPumpCurrent);
   SetUpGraph(PumpGraph, "RtGraph2DPumpCurrent", TRtSmoothingMode::AntiAlias, g.RtUndoStack1);
+
+  // The graph's caption, in the free left end of the time axis band below the tick labels.
+  auto* tag = g.RtRichLabel8 = new TRtRichLabel(QStringLiteral("O\\-2\\- pump"), PumpGraph);
+  tag->setObjectName(QStringLiteral("RtRichLabel8"));
+  tag->Font()->SetStyle(TRtFontStyle::Bold);
+  QObject::connect(g.XAxisPumpTime, &TRtAxis::OnCalculated, tag, [tag, a = g.XAxisPumpTime] {
+    tag->move(4, a->Top() + a->Height() - tag->height() - 2);
+  });
 
   g.RtPointSeriesPumpCurrent = Make<TRtPointSeries>(Owner, "RtPointSeriesPumpCurrent");
   Bind(g.RtPointSeriesPumpCurrent, "Pump Current", V.Time, V.PumpCurrent, g.XAxisPumpTime,

@@ -11,6 +11,7 @@ class TRtLegend;
 class TRtLineSeries;
 class TRtLinearRegression;
 class TRtPointSeries;
+class TRtRichLabel;
 class TRtUndoStack;
 
 // The window's data vectors (RtDoubleVectorTime ...).
@@ -32,6 +33,7 @@ struct TGraphObjects {
   TRtPointSeries* RtPointSeriesPumpCurrent = nullptr;
   TRtLinearRegression* RtLinearRegression1 = nullptr;
   TRtLegend* Legend1 = nullptr;
+  TRtRichLabel* RtRichLabel8 = nullptr;  // the pump graph's caption
   TRtGraph2D* RtGraph2DSensorVoltage = nullptr;
   TRtAxis* XAxisSensorTime = nullptr;
   TRtAxis* YAxisSensorVoltage = nullptr;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "chart/labels/RtRichLabel.h"
+
 namespace {
 constexpr int kValueW = 120, kValueH = 18;
 const QColor kLime(0x00, 0xFF, 0x00);
@@ -25,13 +27,11 @@ TSchematic::TSchematic(QWidget* parent) : QWidget(parent) {
   LeadResistance = Value(10, 708);
 }
 
-QLabel* TSchematic::Caption(const QString& text, int x, int y, bool bold) {
-  auto* l = new QLabel(text, this);
-  QFont f = l->font();
-  f.setBold(bold);
-  l->setFont(f);
+TRtRichLabel* TSchematic::Caption(const QString& text, int x, int y, bool bold) {
+  auto* l = new TRtRichLabel(text, this);
+  l->setObjectName(QStringLiteral("RtRichLabel%1").arg(findChildren<TRtRichLabel*>().size()));
+  if (bold) l->Font()->SetStyle(TRtFontStyle::Bold);
   l->move(x, y);
-  l->adjustSize();
   return l;
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class TRtRichLabel;
 
 class TSchematic : public QWidget {
  public:
@@ -23,6 +24,6 @@ class TSchematic : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QLabel* Caption(const QString& text, int x, int y, bool bold = false);
+  TRtRichLabel* Caption(const QString& text, int x, int y, bool bold = false);
   QLabel* Value(int x, int y);
 };

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/graph/RtGraph2D.h"
 #include "chart/series/RtFunctionSeries.h"
 
@@ -125,7 +126,8 @@ struct TWindowGraphs {
   void Repaint() {
     for (int i = 0; i < 2; ++i) {
       images[i].fill(Qt::transparent);
-      QPainter p(&images[i]);
+      TRtPixelGridDevice grid(images[i]);
+      QPainter p(&grid);
       (i == 0 ? pump : sensor).PaintGr(p);
     }
   }

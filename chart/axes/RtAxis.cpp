@@ -24,12 +24,6 @@ TRtFont* MakeFont(QObject* Owner, const char* Name, float Size, TRtColor Color) 
   return f;
 }
 
-QString RightTrimmed(const QString& s) {
-  int n = s.size();
-  while (n > 0 && s[n - 1].isSpace()) --n;
-  return s.left(n);
-}
-
 }  // namespace
 
 bool TRtAxis::CalculationRunning() {
@@ -355,6 +349,9 @@ void TRtAxis::GetNewRanges() {
     FRedoRange = false;
     return;
   }
+  // RoundEnds chooses the partition for the raw extent; ends that stay keep the one they were
+  // laid out with.
+  const auto laidOut = SavedPartition();
   RoundEnds(lo, hi);
   if (lo != FLastStart || hi != FLastStop) {
     FLastStart = lo;
@@ -363,11 +360,28 @@ void TRtAxis::GetNewRanges() {
   // The same ends with all values inside, before and after: the layout stands (a tick that adds
   // a row inside the rounded range then repaints only its new points).
   const bool inside = FValuesStart >= lo && FValuesStop <= hi;
-  const bool same = inside && fValuesWereInside && lo == FStart && hi == FStop;
+  bool same = inside && fValuesWereInside && lo == FStart && hi == FStop;
+  if (inside && fValuesWereInside && !same && FValuesRounded) {
+    // The layout rounds these ends once more, with the partition they give: when that lands on
+    // the ends shown, nothing changes either.
+    const auto rounded = SavedPartition();
+    double a = lo, b = hi;
+    RoundEnds(a, b);
+    same = a == FStart && b == FStop;
+    if (same) {
+      lo = a;
+      hi = b;
+    } else {
+      Partition() = rounded;
+    }
+  }
   fValuesWereInside = inside;
   FStart = lo;
   FStop = hi;
-  if (!same) Modified();
+  if (same)
+    Partition() = laidOut;
+  else
+    Modified();
   FRedoRange = false;
 }
 
@@ -715,7 +729,7 @@ void TRtAxis::SetRubrics(const QStringList& v) {
 }
 
 void TRtAxis::SetCaption(const QString& v) {
-  const QString t = RightTrimmed(v);
+  const QString t = RtRightTrimmed(v);
   if (t == FCaptionRec.Caption) return;
   Record("Axis caption", "Caption");
   FCaptionRec.Caption = t;
@@ -862,6 +876,21 @@ void TRtAxis::CalculateTicks() {
     GenerateNormalTicks(rounded);
   }
   PlaceCaption();
+}
+
+void TRtAxis::RemoveTickAt(double Value) {
+  const float p = NumberToWorld(Value);
+  const auto at = [p](float q) { return std::abs(q - p) < 0.01f; };
+  for (int i = FTicks.Count() - 1; i >= 0; --i)
+    if (at(FTicks.GetValue(i))) {
+      FTicks.Delete(i);
+      FMajorTick.Delete(i);
+      FMajorGridTick.Delete(i);
+    }
+  for (int i = FAxLabels.Count() - 1; i >= 0; --i) {
+    const TRtRichCaptionRec& r = FAxLabels.GetValue(i);
+    if (at(IsHorizontal() ? r.X : r.Y)) FAxLabels.Delete(i);
+  }
 }
 
 void TRtAxis::AddTick(float Pixel, bool Major, bool Grid) {

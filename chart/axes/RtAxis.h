@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "chart/axes/RtAxisMath.h"
@@ -363,6 +364,8 @@ class TRtAxis : public QObject, public IRtPersistent {
   double RoundEnd(bool Up, bool Major, double Value);
   // Rebuilds the mapping, the tick lists, the labels and the caption position.
   void CalculateTicks();
+  // Removes the tick at Value with its label (where zero-origin axes cross).
+  void RemoveTickAt(double Value);
   float NumberToWorld(double Value) const { return fMapping.Map(Value); }
   double WorldToNumber(float Pixel) const;
   const TRtAxisMapping& Mapping() const { return fMapping; }
@@ -464,6 +467,15 @@ class TRtAxis : public QObject, public IRtPersistent {
   void GraphGone();
   double ClampDateTime(double v) const;
   void CalculateTickParts(double AStart, double AStop);
+  // What RoundEnds chooses besides the ends: the tick parts, the label digits and the
+  // date-time steps.
+  auto Partition() {
+    return std::tie(FRangeExponent, FTickPart, FMajorTickPart, FLabelPart, FNumberFormat,
+                    FDtParameters, FHasLogScaling, FLogStart, FLogStop);
+  }
+  auto SavedPartition() {
+    return std::apply([](const auto&... v) { return std::tuple(v...); }, Partition());
+  }
   void CalculateDisplayDigits(double AStart, double AStop);
   void UpdateMapping();
   void GenerateNormalTicks(bool Rounded);

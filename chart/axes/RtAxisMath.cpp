@@ -3,18 +3,31 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/FormatSettings.h"
 
+namespace {
+
+// |x| in scientific notation with Digits digits after the point, whatever the C locale; the
+// mantissa's point is always '.'.
+std::string Scientific(double x, int Digits) {
+  char buf[48];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, std::abs(x), std::chars_format::scientific, Digits);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
 int RtDecimalExponent(double x) {
   if (!std::isfinite(x) || x == 0) return 0;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.6e", std::abs(x));
-  const char* e = std::strchr(buf, 'e');
-  return e ? std::atoi(e + 1) : 0;
+  const std::string s = Scientific(x, 6);
+  const std::size_t e = s.find('e');
+  return e == std::string::npos ? 0 : std::atoi(s.c_str() + e + 1);
 }
 
 double RtPow10(int e) {
@@ -42,9 +55,9 @@ double RtRoundDownToGrid(int e, double part, double v) {
 }
 
 int RtSignificantDigits(double x) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.15e", std::abs(x));
-  std::string m(buf, std::strchr(buf, 'e'));
+  if (!std::isfinite(x)) return 1;
+  const std::string s = Scientific(x, 15);
+  std::string m = s.substr(0, s.find('e'));
   m.erase(std::remove(m.begin(), m.end(), '.'), m.end());
   while (m.size() > 1 && m.back() == '0') m.pop_back();
   return int(m.size());

@@ -257,6 +257,12 @@ void RtMeasureRichCaption(TRtRichCaptionRec& R, QPainter*) {
   R.fMeasured = true;
 }
 
+QString RtRightTrimmed(const QString& s) {
+  int n = int(s.size());
+  while (n > 0 && s[n - 1].isSpace()) --n;
+  return s.left(n);
+}
+
 QPointF RtAlignmentOffset(TRtContentAlignment Align, float W, float H) {
   const int a = int(Align);
   const float dx = (a % 3 == 0) ? 0 : (a % 3 == 1) ? -W / 2 : -W;

@@ -93,6 +93,8 @@ std::vector<TRtRichRun> RtParseRichText(const QString& Caption, const QString& B
 void RtMeasureRichCaption(TRtRichCaptionRec& R, QPainter* Painter = nullptr);
 // Draws R, measuring it first when its caption changed or it was never measured.
 void RtDrawRichCaption(TRtRichCaptionRec& R, QPainter& Painter);
+// A caption as stored: trailing blanks removed.
+QString RtRightTrimmed(const QString& s);
 // Top-left corner of the (unrotated) box relative to the anchor for an alignment.
 QPointF RtAlignmentOffset(TRtContentAlignment Align, float W, float H);
 

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "chart/data/RtVectors.h"
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/graph/RtRepaintPacing.h"
 
 namespace {
@@ -546,8 +547,14 @@ void TRtGraph2D::CalculateAxes() {
   }
   RtLayoutMargins(L);
 
+  TRtAxis* const px = PrimaryXAxis();
+  TRtAxis* const py = PrimaryYAxis();
+  L.ZeroOrigin = FZeroOrigin;
   for (TRtAxis* a : Axes()) {
     TRtLayoutAxis la;
+    la.Primary = a == px || a == py;
+    // An axis crossing the other inside its range (that one starts below 0) takes no margin.
+    la.AtCrossing = FZeroOrigin && la.Primary && px && py && (a == px ? py : px)->Start() < 0;
     la.Side = SideOf(a->Position());
     la.Visible = a->Visible();
     la.AutoSize = a->AutoSize();
@@ -573,6 +580,7 @@ void TRtGraph2D::CalculateAxes() {
     if (a->AutoSize()) ApplyAxisLine(a, L.Axes[i]);
     a->ClearRecalculate();
   }
+  if (FZeroOrigin) PlaceAtZeroOrigin(L);
   FDrawingArea = L.DrawingArea;
   FTitleRec.X = L.TitleX;
   FTitleRec.Y = L.TitleY;
@@ -597,6 +605,29 @@ void TRtGraph2D::CalculateAxes() {
   FPainting = wasPainting;
   TRtAxis::SetCalculationRunning(wasRunning);
   for (TRtAxis* a : Axes()) Q_EMIT a->OnCalculated();
+}
+
+void TRtGraph2D::PlaceAtZeroOrigin(TRtGraphLayout& L) {
+  const auto at = [&](TRtAxis* a) {
+    const auto it = std::find(Axes().begin(), Axes().end(), a);
+    return it == Axes().end() || !a->AutoSize() ? nullptr
+                                                : &L.Axes[std::size_t(it - Axes().begin())];
+  };
+  TRtAxis* const x = PrimaryXAxis();
+  TRtAxis* const y = PrimaryYAxis();
+  TRtLayoutAxis* const lx = at(x);
+  TRtLayoutAxis* const ly = at(y);
+  if (!lx || !ly) return;
+  // Where the other axis has 0, or its nearer end when 0 lies outside its range.
+  const auto zero = [](const TRtAxis* a) {
+    return a->NumberToWorld(
+        std::clamp(0.0, std::min(a->Start(), a->Stop()), std::max(a->Start(), a->Stop())));
+  };
+  RtLayoutZeroOrigin(*lx, *ly, float(x->Left()) + zero(x), float(y->Top()) + zero(y));
+  for (const auto& [a, l] : {std::pair(x, lx), std::pair(y, ly)}) {
+    a->SetBounds(l->Bounds.x(), l->Bounds.y(), l->Bounds.width(), l->Bounds.height());
+    a->RemoveTickAt(0);
+  }
 }
 
 void TRtGraph2D::ZoomReset() {
@@ -845,7 +876,8 @@ void TRtGraph2D::paintEvent(QPaintEvent*) {
     QRegion part;
     const bool inPart = !whole && CollectPart(part);
     if (!inPart) FBuffer.fill(Qt::transparent);
-    QPainter bp(&FBuffer);
+    TRtPixelGridDevice grid(FBuffer);
+    QPainter bp(&grid);
     if (inPart) {
       // Only what changed: cleared, then everything painted as in a whole paint but clipped to
       // it, with series leaving out pieces and symbols outside it.
@@ -897,7 +929,8 @@ QImage TRtGraph2D::RenderImage() {
   QImage img(std::max(width() - left, 1), std::max(height() - bottom, 1),
              QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
-  QPainter p(&img);
+  TRtPixelGridDevice grid(img);
+  QPainter p(&grid);
   p.translate(-left, 0);
   PaintContent(p);
   p.end();

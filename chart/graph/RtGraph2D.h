@@ -264,6 +264,8 @@ class TRtGraph2D : public QWidget, public TRtGraphBase {
   // meanwhile (not LetGo) ends the thumb drag without it.
   void ScrollBarDone(bool Horizontal, bool LetGo);
   TRtAxis* FirstAxis(bool Horizontal) const;
+  // Zero origin: each primary axis moved onto the other's 0, the tick and label at 0 removed.
+  void PlaceAtZeroOrigin(TRtGraphLayout& L);
 
   int FUpdateCount = 0;
   bool FRecalculate = true;

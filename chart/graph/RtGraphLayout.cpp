@@ -95,26 +95,27 @@ void RtLayoutBands(TRtGraphLayout& L) {
     TRtLayoutAxis& a = L.Axes[std::size_t(i)];
     if (!a.AutoSize) continue;
     const int f = Ceil(a.Band);
+    const bool inMargin = a.Visible && !a.AtCrossing;
     QRect& b = a.Bounds;
     switch (a.Side) {
       case TRtLayoutSide::Left:
         b = QRect(L.MarginLeft, 0, f, L.ClientHeight);
-        if (a.Visible) L.MarginLeft += f;
+        if (inMargin) L.MarginLeft += f;
         break;
       case TRtLayoutSide::Right:
-        if (a.Visible) L.MarginRight += f;
+        if (inMargin) L.MarginRight += f;
         b = QRect(L.ClientWidth - L.MarginRight, 0, f, L.ClientHeight);
         break;
       case TRtLayoutSide::Bottom:
-        if (a.Visible) L.MarginBottom += f;
+        if (inMargin) L.MarginBottom += f;
         b = QRect(0, L.ClientHeight - L.MarginBottom, L.ClientWidth, f);
         break;
       case TRtLayoutSide::Top:
         b = QRect(0, L.MarginTop, L.ClientWidth, f);
-        if (a.Visible) L.MarginTop += f;
+        if (inMargin) L.MarginTop += f;
         break;
     }
-    if (a.Visible) L.InnerAxis[int(a.Side)] = i;
+    if (inMargin) L.InnerAxis[int(a.Side)] = i;
     const float half = a.AxisThicknes / 2;
     if (a.Horizontal()) {
       a.AxLeft = float(a.Overhang.Near);
@@ -196,7 +197,7 @@ void RtLayoutDataArea(TRtGraphLayout& L) {
     }
   }
   for (TRtLayoutAxis& a : L.Axes) {
-    if (!a.AutoSize) continue;
+    if (!a.AutoSize || (L.ZeroOrigin && !a.Primary)) continue;
     if (a.Horizontal()) {
       a.AxLeft = float(L.MarginLeft);
       L.MarginRight = std::max(L.MarginRight, Ceil(a.MajorTickThicknes / 2));
@@ -247,4 +248,9 @@ void RtLayoutDataArea(TRtGraphLayout& L) {
         break;
     }
   }
+}
+
+void RtLayoutZeroOrigin(TRtLayoutAxis& X, TRtLayoutAxis& Y, float CrossX, float CrossY) {
+  Y.Bounds.moveLeft(int(std::lround(CrossX - Y.AxLeft)));
+  X.Bounds.moveTop(int(std::lround(CrossY - X.AxTop)));
 }

@@ -55,6 +55,10 @@ struct TRtLayoutAxis {
   float MajorTickLength = 10;
   float MajorTickThicknes = 1;
   float DistanceValuesAxis = 0;
+  bool Primary = false;
+  // Zero origin: the axis stands where the other primary axis has 0, inside the data area, and
+  // its band takes no margin.
+  bool AtCrossing = false;
   TRtOverhang Overhang;  // refreshed by the graph between the steps
   // Result (element bounds and axis line inside the element).
   QRect Bounds;
@@ -75,6 +79,7 @@ struct TRtGraphLayout {
   bool SingleBorder = false;
   bool HScrollbarWanted = false, VScrollbarWanted = false;  // option on and an axis clipped
   int HScrollbarHeight = 16, VScrollbarWidth = 16;
+  bool ZeroOrigin = false;  // only the primary axes are fitted to the margins
   bool TitleVisible = false;
   float TitleHeight = 0, CaptionDistanceBefore = 0, CaptionDistanceAfter = 0;
   int TitleAlignment = 2;                // 0 left, 1 right, 2 centre
@@ -96,3 +101,7 @@ void RtLayoutBands(TRtGraphLayout& L);
 // Data-area margins from the overhangs, final axis lines, data area, title, scroll bars and
 // centred legends.
 void RtLayoutDataArea(TRtGraphLayout& L);
+// Zero origin, after the final lines: moves the vertical primary axis Y sideways so that its line
+// is on the whole pixel nearest CrossX (where X has 0, or its nearer end), and the horizontal
+// primary axis X up or down onto CrossY.
+void RtLayoutZeroOrigin(TRtLayoutAxis& X, TRtLayoutAxis& Y, float CrossX, float CrossY);

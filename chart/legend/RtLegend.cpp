@@ -368,7 +368,10 @@ void TRtCustomLegend::PreparePaint() {
 
 void TRtCustomLegend::DrawBox(QPainter& P) {
   const float p = std::max(FFrame->Width(), 1.0f);
-  QRectF box(p / 2, p / 2, FBoundsWidth - 1 - p, FBoundsHeight - 1 - p);
+  // The frame inside the bounds: a frame of odd width is drawn on the pixel row of its whole
+  // coordinate (chart/draw/RtPixelGrid.h), one of even width between two rows.
+  const float o = std::floor(p / 2);
+  QRectF box(o, o, FBoundsWidth - 1 - p, FBoundsHeight - 1 - p);
   const bool shadow = ShadowDrawn();
   if (shadow) box.adjust(0, 0, -5, -4);
   const qreal r = FCornerRounding;

@@ -26,12 +26,6 @@ void RtClearUpperVectorState() {}
 
 namespace {
 
-QString RightTrimmed(const QString& s) {
-  int n = s.size();
-  while (n > 0 && s[n - 1].isSpace()) --n;
-  return s.left(n);
-}
-
 // Pixel points straight from the raw arrays (null: the index), with or without outlier tests.
 template <bool CheckOutliers>
 struct TRawSource {
@@ -402,7 +396,7 @@ void TRtSeries::SetVisible(bool v) {
 }
 
 void TRtSeries::SetCaption(const QString& v) {
-  const QString t = RightTrimmed(v);
+  const QString t = RtRightTrimmed(v);
   if (t == FCaption) {
     FCaptionSet = true;
     return;

@@ -15,8 +15,10 @@
 #include <random>
 
 #include "app/MessageBox.h"
+#include "app/Schematic.h"
 #include "app/frmZenkar2.h"
 #include "chart/graph/RtGraph2D.h"
+#include "chart/labels/RtRichLabel.h"
 #include "chart/legend/RtLegend.h"
 #include "chart/series/RtFunctionSeries.h"
 #include "platform/FormatSettings.h"
@@ -264,6 +266,28 @@ TEST_F(GraphPropertiesTest, TemperatureAxisWaitsForARealTemperatureAndTakesItsBa
   const double hiddenLeft = graph->DrawingArea().left();
   EXPECT_GT(shownLeft, hiddenLeft + 20);
   EXPECT_GE(shownLeft - hiddenLeft, g.YAxisTemperature->Width() - 20);
+}
+
+// The captions of the schematic are rich labels, and so is the pump graph's, which stays in the
+// free left end of the time axis band, below the tick labels.
+TEST_F(GraphPropertiesTest, SchematicAndPumpGraphCaptionsAreRichLabels) {
+  QStringList captions;
+  for (const TRtRichLabel* l : w_->Image1->findChildren<TRtRichLabel*>()) captions << l->Caption();
+  EXPECT_EQ(captions,
+            (QStringList{"Pump", "Current (A)", "Voltage (V)", "Sensor", "Voltage (V)",
+                         QString::fromUtf8("Cell temp. (\u00BAC)"), "Lead resistance (ohm)"}));
+  TRtRichLabel* tag = w_->Graphs.RtRichLabel8;
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->PlainText(), "O2 pump");
+  EXPECT_EQ(tag->parentWidget(), w_->RtGraph2DPumpCurrent);
+  for (const QSize size : {QSize(700, 347), QSize(500, 250)}) {
+    w_->RtGraph2DPumpCurrent->resize(size);
+    w_->RtGraph2DPumpCurrent->RenderImage();
+    const TRtAxis* x = w_->Graphs.XAxisPumpTime;
+    EXPECT_EQ(tag->x(), 4);
+    EXPECT_EQ(tag->geometry().bottom(), x->Top() + x->Height() - 3);
+    EXPECT_GE(tag->y(), x->Top() + x->AxTop() + x->MajorTickLength() + x->MaxNumberLabelHeight());
+  }
 }
 
 TEST_F(GraphPropertiesTest, ScrollBarsOnlyWhereDataLieOutside) {

@@ -5,6 +5,7 @@
 #include "chart/axes/RtAxisMath.h"
 #include "platform/FormatSettings.h"
 #include "tests/support/ScopedFormatSettings.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -103,6 +104,21 @@ TEST(RtAxisMathTest, LabelDigitsAndTexts) {
   ScopedFormatSettings comma(ScopedFormatSettings::DecimalComma());
   f = RtCalculateDisplayDigits(0, 0.008, -3, 2, 0, 1000, 0.001);
   EXPECT_EQ(RtFormatNumberLabel(f, 0.002), "0,002");
+}
+
+// Under a decimal-comma C locale (what a desktop session sets) the digits are counted as in the
+// plain one: labels 0 .. 8 in steps of 2 stay whole numbers.
+TEST(RtAxisMathTest, DigitsDoNotDependOnTheCLocale) {
+  ScopedFormatSettings fs(TFormatSettings::FromLocale("C"));
+  const ScopedLocale de("de_DE.UTF-8");
+  ASSERT_TRUE(de.Ok());
+  EXPECT_EQ(RtSignificantDigits(0.2), 1);
+  EXPECT_EQ(RtSignificantDigits(2.5), 2);
+  EXPECT_EQ(RtSignificantDigits(1), 1);
+  EXPECT_EQ(RtDecimalExponent(0.0123), -2);
+  const TRtNumberFormat f = RtCalculateDisplayDigits(0, 8, 0, 2, 0, 1000, 0.001);
+  EXPECT_EQ(RtFormatNumberLabel(f, 4), "4");
+  EXPECT_EQ(RtFormatNumberLabel(RtCalculateDisplayDigits(0, 1, -1, 5, 0, 1000, 0.001), 0.5), "0.5");
 }
 
 constexpr double kLabels[3] = {1.0, 0.5, 0.2};
@@ -253,6 +269,94 @@ TEST(RtAxisMathTest, TenMonthsOnAShortAxisFallToQuarterRows) {
   for (const TRtTick& t : RtDateTimeTicks(a, b, 1e-3, q))
     if (t.Major && t.Label) labels.push_back(RtDateTimeTickText(q, t.Value));
   EXPECT_EQ(labels, (std::vector<std::string>{"Jan 26", "Jul 26"}));
+}
+
+// The steps of runs lasting hours to centuries. A row is taken when the rows before it are too
+// dense: on an axis of 1e6 px only a count of 1000 steps or more is, so a span with 900 steps of
+// the row (and at least 1125 of the row before) takes it. Rows 29 and 36 to 43 are reached by
+// the label width w instead: n labels need n * w * 0.48 + (n - 1) * 120 px.
+TEST(RtAxisMathTest, StepsOfLongRunsFollowTheTable) {
+  ScopedFormatSettings fs(TFormatSettings::FromLocale("C"));
+  using R = TRtDtRegion;
+  const std::string dayHour = "d/m/yy hh:nn", day = "d/m/yy", month = "MMM yy";
+  const struct {
+    int Row;
+    double Span, Length;
+    R Major, Minor;
+    int LabelMod, MajorMod, Increment;
+    std::string Format;
+  } rows[] = {
+      {16, 900 / 288.0, 1e6, R::Minute, R::Second, 300, 300, 30, dayHour},  // S * 86400 / 300
+      {17, 900 / 144.0, 1e6, R::Minute, R::Minute, 10, 5, 1, dayHour},      // S * 1440 / 10
+      {18, 900 / 96.0, 1e6, R::Minute, R::Minute, 15, 5, 1, dayHour},
+      {19, 900 / 48.0, 1e6, R::Minute, R::Minute, 30, 15, 5, dayHour},
+      {20, 900 / 24.0, 1e6, R::Minute, R::Minute, 60, 15, 5, dayHour},
+      {21, 900 / 8.0, 1e6, R::Minute, R::Minute, 180, 60, 15, dayHour},
+      {22, 900 / 4.0, 1e6, R::Hour, R::Hour, 6, 3, 1, dayHour},  // S * 24 / 6
+      {23, 900 / 2.0, 1e6, R::Hour, R::Hour, 12, 6, 1, dayHour},
+      {24, 900, 1e6, R::Hour, R::Hour, 24, 12, 3, day},
+      {25, 1800, 1e6, R::Hour, R::Hour, 48, 24, 6, day},
+      {26, 900 * 7.0, 1e6, R::Day, R::Day, 1, 7, 1, day},
+      {27, 900 * 14.0, 1e6, R::Day, R::Day, 2, 7, 1, day},
+      {28, 900 * 30.5, 1e6, R::Month, R::Day, 1, 1, 1, "MMMM yyyy"},
+      // 10 months: 11 labels; long ones (1.5 * 13 * 19.2 px) need 3176.8 px, "Nov 01" 1808.3.
+      {29, 305, 2500, R::Month, R::Day, 1, 1, 1, month},
+      {32, 900 * 366.0, 1e6, R::Year, R::Month, 1, 12, 1, month},  // S / 30.5 / 12
+      {33, 900 * 732.0, 1e6, R::Year, R::Month, 2, 12, 3, month},
+      {34, 900 * 1825.0, 1e6, R::Year, R::Year, 5, 5, 1, month},  // S / 365 / 5
+      // 3.6e6 days with 4-digit year labels (36.864 px of each label counts): 987 labels every
+      // 10 years need 154704.8 px, every 20 years 494 need 77370.8, every 25 years 61998.1, 50:
+      // 30939.1, 100: 15566.4, 200: 7723.2, 500: 3174.1, 1000: 1605.5.
+      {36, 3.6e6, 1e5, R::Year, R::Year, 20, 10, 2, month},
+      {37, 3.6e6, 7e4, R::Year, R::Year, 25, 25, 5, month},
+      {38, 3.6e6, 4e4, R::Year, R::Year, 50, 25, 5, month},
+      {39, 3.6e6, 2e4, R::Year, R::Year, 100, 50, 10, month},
+      {40, 3.6e6, 1e4, R::Year, R::Year, 200, 100, 25, month},
+      {41, 3.6e6, 5e3, R::Year, R::Year, 500, 250, 50, month},
+      {42, 3.6e6, 2e3, R::Year, R::Year, 1000, 500, 100, month},
+      {43, 3.6e6, 1e3, R::Year, R::Year, 2000, 1000, 100, month},
+  };
+  const double t0 = -657000;  // March 101; the day's fraction counts forward before 1900
+  for (const auto& r : rows) {
+    const double t1 = RtLinearToDateTime(t0 + r.Span);
+    const TRtDtParameters p =
+        RtCalculateDtParameters(t0, t1, float(r.Length), 1, Formats(), Extent12);
+    EXPECT_EQ(p.Row, r.Row);
+    EXPECT_EQ(p.MajorRgn, r.Major) << r.Row;
+    EXPECT_EQ(p.MinorRgn, r.Minor) << r.Row;
+    EXPECT_EQ(p.LabelMod, r.LabelMod) << r.Row;
+    EXPECT_EQ(p.MajorMod, r.MajorMod) << r.Row;
+    EXPECT_EQ(p.Increment, r.Increment) << r.Row;
+    EXPECT_EQ(p.Format, r.Format) << r.Row;
+  }
+}
+
+// Labels every 48 hours and every 180 minutes count from the start of the year, not of the day
+// or the hour.
+TEST(RtAxisMathTest, HourAndMinuteLabelsCountFromTheStartOfTheYear) {
+  ScopedFormatSettings fs(TFormatSettings::FromLocale("C"));
+  TRtDtParameters p;
+  p.MajorRgn = p.MinorRgn = TRtDtRegion::Hour;
+  p.LabelMod = 48;
+  p.MajorMod = 24;
+  p.Increment = 6;
+  p.Format = "d/m";
+  std::vector<std::string> labels;
+  for (const TRtTick& t :
+       RtDateTimeTicks(EncodeDateTime(2026, 1, 1), EncodeDateTime(2026, 1, 7), 1e-3, p))
+    if (t.Major && t.Label) labels.push_back(RtDateTimeTickText(p, t.Value));
+  EXPECT_EQ(labels, (std::vector<std::string>{"1/1", "3/1", "5/1", "7/1"}));
+  p.MajorRgn = p.MinorRgn = TRtDtRegion::Minute;
+  p.LabelMod = 180;
+  p.MajorMod = 60;
+  p.Increment = 15;
+  p.Format = "hh:nn";
+  labels.clear();
+  // 10 March 2026 00:00 is minute 97920 of the year, a multiple of 180.
+  for (const TRtTick& t :
+       RtDateTimeTicks(EncodeDateTime(2026, 3, 10), EncodeDateTime(2026, 3, 10, 9), 1e-5, p))
+    if (t.Major && t.Label) labels.push_back(RtDateTimeTickText(p, t.Value));
+  EXPECT_EQ(labels, (std::vector<std::string>{"00:00", "03:00", "06:00", "09:00"}));
 }
 
 TEST(RtAxisMathTest, MillisecondLabelsLoseUpToTwoTrailingZeros) {

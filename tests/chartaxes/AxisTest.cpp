@@ -145,6 +145,50 @@ TEST_F(RtAxisTest, WithoutARequestReRangingDoesNothing) {
   EXPECT_EQ(axis->ValuesStop(), 7.3);
 }
 
+// New data that keep the rounded ends keep the labels laid out for those ends, also after
+// another layout. On 700 px with 12-point labels:
+// - 0 .. 7.3 picks labels 0.5 apart ("0.0" .. "7.5": 16 * 57.6 + 15 * 70 >= 700) and the ends
+//   0 .. 7.5, whose own layout picks labels 1 apart ("0" .. "8": 9 * 19.2 + 8 * 70 >= 700);
+// - 0:02 .. 0:36 picks labels every 10 minutes ("00:36" counts 96 px; 4 * 46.08 + 3 * 120 <=
+//   700) and the ends 0:00 .. 0:40, whose own layout takes labels every 15 (5 labels would need
+//   710.4 px).
+// - 0:02 .. 0:51 picks labels every 15 minutes (n = 4) and the ends 0:00 .. 0:55, whose own
+//   layout takes labels every 30 (5 labels every 15 would need 710.4 px) and rounds them to
+//   0:00 .. 1:00: new data rounded to 0:55 again leave those ends and their layout alone.
+TEST_F(RtAxisTest, DataThatKeepTheEndsKeepTheirLabels) {
+  struct TCase {
+    TRtAxisScaling Scaling;
+    double Start, Stop, NextStop, Step;  // Step: the label part, or the date-time label modulus
+    int Labels;
+  };
+  const double day = 45000, minute = 1.0 / 1440;
+  for (const TCase& c : {TCase{TRtAxisScaling::Normal, 0, 7.3, 7.31, 1, 8},
+                         TCase{TRtAxisScaling::DateTime, day + 2 * minute, day + 36 * minute,
+                               day + 36.5 * minute, 15, 3},
+                         TCase{TRtAxisScaling::DateTime, day + 2 * minute, day + 51 * minute,
+                               day + 51.5 * minute, 30, 3}}) {
+    axis = std::make_unique<TRtAxis>();
+    axis->SetBounds(0, 0, 700, 40);
+    axis->SetAxisLine(0, 0, 700);
+    axis->AddSeries(&series);
+    axis->RefreshFontSize();
+    axis->SetScaling(c.Scaling);
+    const bool dt = c.Scaling == TRtAxisScaling::DateTime;
+    const auto step = [&] { return dt ? axis->DtParameters().LabelMod : axis->LabelPart(); };
+    Range(c.Start, c.Stop);
+    axis->Calculate();
+    const double stop = axis->Stop();
+    EXPECT_DOUBLE_EQ(step(), c.Step) << dt;
+    EXPECT_EQ(axis->AxLabels().Count(), c.Labels) << dt;
+    Range(c.Start, c.NextStop);
+    ASSERT_EQ(axis->Stop(), stop) << dt;
+    EXPECT_FALSE(axis->NeedsRecalculate()) << dt;
+    axis->Calculate();
+    EXPECT_DOUBLE_EQ(step(), c.Step) << dt;
+    EXPECT_EQ(axis->AxLabels().Count(), c.Labels) << dt;
+  }
+}
+
 TEST_F(RtAxisTest, PartitionAndMajorRoundingOnA500PixelAxis) {
   // 12-point labels "0" and "7" count 19.2 px: steps 10, 5, 2 leave room, step 1 fills the axis
   // (8 * 19.2 + 7 * 70 = 643.6 >= 500).

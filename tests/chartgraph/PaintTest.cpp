@@ -183,12 +183,15 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
   const int wholeBefore = sc.g.WholePaints();
   int step = 0;
   for (int k : {1, 1, 3, 1, 40, 1, 2, 1, 1, 9, 1, 1, 5, 1, 1}) {
+    // On a busy machine a paint can take long enough to hold the next one back.
+    sc.g.NotePaintLength(0);
     if (step++ == 8) {
       // An early pair moved far ahead: its segments cross the newest points, which are no
       // longer in ascending X order with it.
       sc.vx.SetValue(100, x + 5);
       sc.s.PointsModified();
       sc.g.grab();
+      sc.g.NotePaintLength(0);
     }
     add(k, 0.2);
     sc.g.NotePaintLength(500);  // as on a busy machine: without pacing nothing waits for it
@@ -265,4 +268,44 @@ TEST(Graph2DPaint, ASlowGraphsRepaintIsHeldBackButNotLost) {
   const QImage resized = sc.g.grab().toImage();
   EXPECT_FALSE(sc.g.RepaintHeldBack());
   EXPECT_EQ(resized.size(), QSize(610, 400));
+}
+
+// On the smoothed graph an axis line and a 1-px line series at whole pixel coordinates are one
+// row of their full colour, and the data-area fill keeps its exact edges.
+TEST(Graph2DPaint, OnePixelLinesAreOneRowOfFullColourAndTheDataAreaKeepsItsEdges) {
+  TGraphScene sc(0);
+  sc.FixAxes(100, 0, 10);
+  sc.g.SetDataAreaColor(0xFFE0E0FF);
+  sc.Render();
+  TRtLineSeries line;
+  line.SetXAxis(&sc.x);
+  line.SetYAxis(&sc.y);
+  line.SetXData(&sc.vx);
+  line.SetYData(&sc.vy);
+  line.Line()->SetColor(RtColors::Red);
+  line.Line()->SetWidth(1);
+  const double v = sc.y.WorldToNumber(std::round(sc.y.NumberToWorld(5)));
+  for (double x : {0.0, 100.0}) {
+    sc.vx.Add(x);
+    sc.vy.Add(v);
+  }
+  const QImage img = sc.Render();
+  const QRectF d = sc.g.DrawingArea();
+  const int row = int(std::lround(sc.y.NumberToWorld(v))), mid = int(d.center().x());
+  const QRgb red = qRgb(255, 0, 0), area = qRgb(0xE0, 0xE0, 0xFF), black = qRgb(0, 0, 0);
+  EXPECT_EQ(img.pixel(mid, row - 1), area);
+  EXPECT_EQ(img.pixel(mid, row), red);
+  EXPECT_EQ(img.pixel(mid, row + 1), area);
+  const int axisRow = sc.x.Top() + int(sc.x.AxTop());
+  EXPECT_EQ(img.pixel(mid + 3, axisRow), black);
+  EXPECT_NE(img.pixel(mid + 3, axisRow - 1), black);
+  const int l = int(d.x()), t = int(d.y()), r = int(d.x() + d.width()) - 2;
+  // The fill covers (X, Y) to (X + Width - 2, Y + Height - 2); the left axis line lies on its
+  // first column.
+  EXPECT_EQ(img.pixel(l, t + 20), black);
+  EXPECT_EQ(img.pixel(l + 1, t + 20), area);
+  EXPECT_EQ(img.pixel(r, t + 20), area);
+  EXPECT_EQ(img.pixel(r + 1, t + 20), black);
+  EXPECT_EQ(img.pixel(mid + 20, t), area);
+  EXPECT_NE(img.pixel(mid + 20, t - 1), area);
 }

@@ -1,0 +1,42 @@
+// The chart's pixel grid on Qt's raster painting. The chart's geometry puts pixel centres at
+// whole coordinates: an axis line at y = 10 is the pixel row 10. Qt puts them at half
+// coordinates, so an antialiased one-pixel line at y = 10 becomes two rows of half strength,
+// while an aliased one already lands on row 10.
+//
+// A painter on TRtPixelGridDevice draws into an image as a painter on the image itself would,
+// except that while antialiasing is on, strokes of odd whole width (1, 3, ...; a cosmetic pen
+// counts as 1) are moved half a pixel right and down in device space. Such a line at a whole
+// coordinate then covers its row or column at full strength, on the same pixels as without
+// antialiasing. Fills, text, images and clips are not moved, so a rectangle filled at whole
+// coordinates keeps exact edges and text stays where it was measured; a shape both filled and
+// stroked gets its outline on the pixels an aliased outline takes (right and below its edge).
+#pragma once
+
+#include <QImage>
+#include <QPaintDevice>
+
+#include <memory>
+
+class TRtPixelGridEngine;
+
+class TRtPixelGridDevice : public QPaintDevice {
+ public:
+  // Target must outlive the device; paint it through one painter at a time.
+  explicit TRtPixelGridDevice(QImage& Target);
+  ~TRtPixelGridDevice() override;
+  TRtPixelGridDevice(const TRtPixelGridDevice&) = delete;
+  TRtPixelGridDevice& operator=(const TRtPixelGridDevice&) = delete;
+
+  QPaintEngine* paintEngine() const override;
+  QImage& Image() const { return fImage; }
+
+ protected:
+  int metric(PaintDeviceMetric Metric) const override;
+
+ private:
+  QImage& fImage;
+  std::unique_ptr<TRtPixelGridEngine> fEngine;
+};
+
+// Half a pixel for a stroke of Pen drawn with antialiasing, else 0.
+qreal RtStrokeShift(const QPen& Pen, bool Antialiased);
