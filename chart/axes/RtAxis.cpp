@@ -1227,8 +1227,10 @@ bool TRtAxis::IsClipped() const {
     return false;
   // Relative to the shown span, not to the ends: an end rounded to 0 from a value a hair below
   // it (a pump voltage of -5e-12 V) leaves nothing outside, while on a date-time axis (values
-  // near 46000 days) a zoom that leaves a few seconds of data outside is clipped.
-  const double tolerance = std::abs(FStop - FStart) * 1e-8;
+  // near 46000 days) a zoom that leaves a few seconds of data outside is clipped. A millionth of
+  // the span is what the end rounding lets pass onto the grid (a millionth of a tick), and far
+  // less than a pixel.
+  const double tolerance = std::abs(FStop - FStart) * 1e-6;
   return FStart - tolerance > FValuesStart || FValuesStop > FStop + tolerance;
 }
 

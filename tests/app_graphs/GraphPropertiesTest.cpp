@@ -308,6 +308,32 @@ TEST_F(GraphPropertiesTest, ScrollBarsOnlyWhereDataLieOutside) {
   EXPECT_TRUE(x->IsClipped());
 }
 
+// The rate-of-change line over a current held at its limit ends a few parts in 1e8 beyond it
+// (the sums of the regression): the rounded end keeps the limit and nothing counts as outside.
+TEST_F(GraphPropertiesTest, ALevelRateLineAtTheLimitLeavesNothingOutside) {
+  w_->CheckBoxRateOfChange->setChecked(true);
+  TRtAxis* y = w_->Graphs.YAxisPumpCurrent;
+  w_->RtGraph2DPumpCurrent->resize(534, 347);
+  double t = EncodeDateTime(2026, 12, 13, 16, 0, 0, 0);
+  int outside = 0;
+  for (int i = 0; i < 200; ++i) {
+    t += 1 / 86400.0;
+    w_->RtDoubleVectorTime->Add(t);
+    w_->RtDoubleVectorSeconds->Add(i);
+    w_->RtDoubleVectorTemperature->AddOutlier(w_->RtDoubleVectorTemperature->Add(0));
+    w_->RtDoubleVectorSensorVoltage->Add(0.002);
+    w_->RtDoubleVectorPumpVoltage->Add(0.5);
+    w_->RtDoubleVectorPumpCurrent->Add(i < 2 ? 0 : 0.008);
+    w_->RtDoubleVectorSetpoint->Add(0.002);
+    w_->GraphProperties();
+    w_->RtGraph2DPumpCurrent->RenderImage();
+    if (i >= 100) outside += y->ValuesStop() > y->Stop();
+    if (i >= 100) EXPECT_FALSE(y->IsClipped()) << i << " " << y->ValuesStop();
+  }
+  EXPECT_EQ(y->Stop(), 0.008);
+  EXPECT_GT(outside, 0);  // the case arose
+}
+
 // "Hold zoom while running": a zoomed graph keeps its view while rows arrive and its scroll
 // range grows with them; off, the next row ends the zoom of the time axis. "Only last" returns to
 // following the data.

@@ -197,8 +197,10 @@ TEST_F(Xvfb, PumpGraphZoomsPansStepsBackAndResetsWithTheRealMouse) {
   QDir().mkpath(shots);
   program_.setProcessEnvironment(env_);
   program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Without the rate-of-change line, which would take the axis beyond the limit while the
+  // current rises into it.
   program_.start(ZK_PROGRAM_PATH, {"--base-dir", dir_.path(), "--simulate", "--sim-speed", "30",
-                                   "--set", "CheckBoxRateOfChange", "--set", "ButtonRun"});
+                                   "--set", "ButtonRun"});
   ASSERT_TRUE(program_.waitForStarted(10000));
   const std::string main = FindWindow("^Zenkar Pro$", 60000);
   ASSERT_FALSE(main.empty()) << "no main window appeared";
