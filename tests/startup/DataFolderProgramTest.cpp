@@ -15,14 +15,14 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "tests/app_journal/RowsOnDisk.h"
+#include "tests/support/AsNobody.h"
 #include "tests/support/ReadUntil.h"
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -53,10 +53,7 @@ class DataFolder : public ::testing::Test {
     env.insert("LC_ALL", "C");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    if (asNobody)
-      p.setChildProcessModifier([] {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
-      });
+    if (asNobody) testsupport::StartAsNobody(p);
     p.start(ZK_PROGRAM_PATH, args);
   }
   void EmptyTmp() {
@@ -94,7 +91,12 @@ TEST_F(DataFolder, HeadlessRunsWithFoldersThatDoNotExistOrCannotBeMade) {
   for (const THeadlessCase& c : cases) {
     SCOPED_TRACE(c.name);
     EmptyTmp();
-    const bool nobody = c.readOnly && ::geteuid() == 0;
+    if (c.readOnly && !testsupport::ReadOnlyFoldersHold()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": running as root, and cannot start the program "
+                << "as \"nobody\"\n";
+      continue;
+    }
+    const bool nobody = c.readOnly != nullptr;
     if (c.fileInTheWay) FileInTheWay(c.fileInTheWay);
     if (c.readOnly) {
       ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path(c.readOnly))));

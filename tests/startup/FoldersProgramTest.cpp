@@ -16,16 +16,18 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 
+#include "tests/support/AsNobody.h"
 #include "tests/support/ReadUntil.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+using testsupport::kNobody;
 
 class Folders : public ::testing::Test {
  protected:
@@ -67,10 +69,7 @@ class Folders : public ::testing::Test {
     QProcess p;
     p.setProcessEnvironment(Environment());
     p.setWorkingDirectory(Path("home"));
-    if (asNobody && ::geteuid() == 0)
-      p.setChildProcessModifier([] {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
-      });
+    if (asNobody) testsupport::StartAsNobody(p);
     p.start(program, {"--headless", "--cycles", "1"});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -100,6 +99,11 @@ TEST_F(Folders, TheLayoutTheProgramRunsFromDecidesWhereItsFilesGo) {
   };
   for (const TLayout& l : layouts) {
     SCOPED_TRACE(l.name);
+    if (l.readOnly && !testsupport::ReadOnlyFoldersHold()) {
+      std::cout << "[ SKIPPED  ] " << l.name << ": running as root, and cannot start the program "
+                << "as \"nobody\"\n";
+      continue;
+    }
     fs::remove_all(Path("home").toStdString());
     fs::remove_all(Path("cfg").toStdString());
     fs::remove_all(Path("data").toStdString());
