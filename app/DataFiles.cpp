@@ -368,12 +368,21 @@ std::string AutosaveFolder(const std::string& baseDir) {
   return UserdataFolder(baseDir) + "/Autosave";
 }
 
+std::string LogsFolder(const std::string& baseDir) {
+  return UserdataFolder(baseDir) + "/Logs";
+}
+
 std::string SaveAllFileName(TDateTime now) {
   return FormatDateTime("yyyy-mm-dd_hh_mm", now) + ".txt";
 }
 
 std::string AutosaveFileName(TDateTime now) {
   return FormatDateTime("yyyy-mm-dd_hh", now) + ".txt";
+}
+
+std::string UnsavedRowsFileName(TDateTime now, int n) {
+  return "zenkar-pro_unsaved_" + FormatDateTime("yyyy-mm-dd_hh_nn_ss", now) +
+         (n > 1 ? "_" + std::to_string(n) : std::string()) + ".txt";
 }
 
 std::string SaveAllPath(const std::string& baseDir, TDateTime now) {
@@ -407,6 +416,16 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
     AutosaveStartRow = columns.Time->GetCount();
   }
   return r;
+}
+
+TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& columns, int firstRow,
+                            TDateTime now) {
+  std::string path;
+  for (int n = 1; n <= 100; ++n) {
+    path = folder + "/" + UnsavedRowsFileName(now, n);
+    if (!FileExists(path)) break;
+  }
+  return WriteRows(columns, firstRow, path, false, {});
 }
 
 std::string SaveFailureText(const TSaveResult& result, TDateTime now) {

@@ -54,8 +54,11 @@ std::string DataFileLine(const TDataColumns& columns, int i, const TFormatSettin
 
 std::string UserdataFolder(const std::string& baseDir);  // baseDir + "/Userdata"
 std::string AutosaveFolder(const std::string& baseDir);  // baseDir + "/Userdata/Autosave"
+std::string LogsFolder(const std::string& baseDir);      // baseDir + "/Userdata/Logs"
 std::string SaveAllFileName(TDateTime now);              // "2024-05-17_14_35.txt"
 std::string AutosaveFileName(TDateTime now);             // "2024-05-17_14.txt"
+// "zenkar-pro_unsaved_2024-05-17_14_35_07.txt"; n > 1 adds "_<n>" before ".txt".
+std::string UnsavedRowsFileName(TDateTime now, int n = 1);
 std::string SaveAllPath(const std::string& baseDir, TDateTime now);
 std::string AutosavePath(const std::string& baseDir, TDateTime now);
 
@@ -77,6 +80,12 @@ TSaveResult SaveAll(const std::string& baseDir, const TDataColumns& columns, TDa
 // when missing). AutosaveStartRow becomes the row count only when the save succeeds.
 TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, int& AutosaveStartRow,
                      TDateTime now, const TSaveLine& log, const TSaveLine& folderMessage = {});
+
+// Rows firstRow .. count-1 after the header, for rows the data folder could not take: a new file
+// in folder (which must exist) named UnsavedRowsFileName(now, n) with the first n that names no
+// file there yet. No progress lines.
+TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& columns, int firstRow,
+                            TDateTime now);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);

@@ -23,7 +23,7 @@ std::string Reason(int err) {
 }  // namespace
 
 std::string LogFilePath(const std::string& baseDir, TDateTime now) {
-  return UserdataFolder(baseDir) + "/Logs/" + FormatDateTime("yyyy-mm-dd_hh_mm", now) + ".log";
+  return LogsFolder(baseDir) + "/" + FormatDateTime("yyyy-mm-dd_hh_mm", now) + ".log";
 }
 
 std::string LogFileLine(const std::string& line) {

@@ -323,9 +323,9 @@ void TLogView::AppendToLast(const std::string& text) {
   Changed();
 }
 
-void TLogView::SetText(const std::string& text) {
-  Clear();
-  if (text.empty()) return;
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
@@ -333,9 +333,15 @@ void TLogView::SetText(const std::string& text) {
     std::string line = text.substr(pos, nl - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (nl == text.size() && line.empty() && pos > 0) break;  // text ended with a line break
-    Add(line);
+    lines.push_back(std::move(line));
     pos = nl + 1;
   }
+  return lines;
+}
+
+void TLogView::SetText(const std::string& text) {
+  Clear();
+  for (const std::string& line : TextLines(text)) Add(line);
 }
 
 void TLogView::Clear() {

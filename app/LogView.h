@@ -83,6 +83,10 @@ class TLogStore {
 // The log line that tells that the log file cannot be written.
 std::string LogFileFailureText(const std::string& path, const std::string& reason);
 
+// The lines of text: split at LF, a CR before it dropped; a line break at the very end starts no
+// further line.
+std::vector<std::string> TextLines(const std::string& text);
+
 class TLogView : public QAbstractScrollArea {
   Q_OBJECT
 

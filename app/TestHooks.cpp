@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/DataFiles.h"
+#include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
 
 namespace {
@@ -44,6 +45,11 @@ bool ApplyTestHooks(const std::vector<std::string>& hooksAsked, TFormZenkar2& wi
       hooks.AfterAutosave = [n, seen = 0]() mutable {
         if (++seen == n) PauseForGood("after-autosave");
       };
+    } else if (name == "report-dialogs") {
+      SetDialogObserver([](const std::string& text) {
+        std::fprintf(stderr, "test hook: dialog: %s\n", text.c_str());
+        std::fflush(stderr);
+      });
     } else {
       error = "no test hook named '" + name + "'";
       return false;

@@ -19,6 +19,7 @@
 #include "app/LogFile.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/Termination.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
 #include "platform/IniFile.h"
@@ -127,13 +128,19 @@ void TFormZenkar2::FormCreate() {
 }
 
 void TFormZenkar2::Save(bool Silent) {
+  // Folder messages wait until the cursor is back, in the order they came.
+  std::vector<std::string> folderMessages;
+  const TSaveResult r = WriteDataFile(Silent, folderMessages);
+  for (const std::string& text : folderMessages) ShowMessage(text);
+  if (!r.ok) ShowMessage(SaveFailureText(r, Now()));
+}
+
+TSaveResult TFormZenkar2::WriteDataFile(bool Silent, std::vector<std::string>& folderMessages) {
   const bool wasOn = Timer1->isActive();
   Timer1->stop();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TDataColumns columns = Columns();
   const TDateTime now = Now();
-  // Folder messages wait until the cursor is back, in the order they came.
-  std::vector<std::string> folderMessages;
   const TSaveLine log = [](const std::string& line) { AddToLog(line); };
   const TSaveLine folder = [&](const std::string& text) { folderMessages.push_back(text); };
   TSaveResult r;
@@ -148,8 +155,7 @@ void TFormZenkar2::Save(bool Silent) {
   if (wasOn) Timer1->start();
   if (!r.ok) ++fMetrics.SavesFailed;
   PublishMetrics();
-  for (const std::string& text : folderMessages) ShowMessage(text);
-  if (!r.ok) ShowMessage(SaveFailureText(r, Now()));
+  return r;
 }
 
 void TFormZenkar2::ButtonManualSaveClick() {
@@ -245,7 +251,7 @@ void TFormZenkar2::ReapWorkers(bool wait) {
   for (auto it = fAbandoned.begin(); it != fAbandoned.end();) {
     if (wait) {
       // An abandoned cycle gets a bounded time to end; one that does not is left running.
-      for (int i = 0; i < 300 && !(*it)->Finished(); ++i) {
+      for (int i = 0; i < 300 && !(*it)->Finished() && !CloseWaitOver(MsSinceTermination()); ++i) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -387,10 +393,12 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - fCycleStarted)
                         .count();
-    if (ThreadData.ThreadRunning && fWorker && fOptions.CycleTimeLimitMS > 0 &&
-        ms > fOptions.CycleTimeLimitMS) {
+    if (!ThreadData.ThreadRunning || !fWorker) continue;
+    const std::string giveUp = GiveUpCycleOnClose(fWorker->CycleNumber, ms,
+                                                  fOptions.CycleTimeLimitMS, MsSinceTermination());
+    if (!giveUp.empty()) {
       Log("");
-      Log(AbandonedText(fWorker->CycleNumber, fOptions.CycleTimeLimitMS));
+      Log(giveUp);
       AbandonCycle();
       break;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CellState.h"
+#include "app/CloseRules.h"
 #include "app/CycleFaults.h"
 #include "app/CycleScheduler.h"
 #include "app/DataFiles.h"
@@ -109,6 +110,8 @@ class TFormZenkar2 : public QMainWindow {
   std::function<void(const TMetricsSnapshot&)> OnMetrics;
   // "Metrics address" of the settings file; empty when not given.
   const std::string& MetricsAddressSetting() const { return fMetricsAddress; }
+  // After the close: 0 when every row is in the data folder (CloseRules.h).
+  int CloseExitCode() const { return ::CloseExitCode(fCloseOutcome); }
 
   // Controls.
   QTimer* Timer1 = nullptr;
@@ -213,19 +216,25 @@ class TFormZenkar2 : public QMainWindow {
   TDataColumns Columns() const;
   // Recovers journals left by runs that did not close, then prepares this run's.
   void StartJournal();
+  // Save without its message boxes: the folder messages go to folderMessages.
+  TSaveResult WriteDataFile(bool Silent, std::vector<std::string>& folderMessages);
   // The closing save: the rows not yet autosaved; the journal goes when every row is saved.
+  // When it fails the operator chooses what becomes of the rows; headless or ending on a signal
+  // they go to a file in the temporary folder.
   void ClosingSave();
   // The presented cycle's values into the metrics.
   void NoteMetricsCycle();
   // The set-point program's share of the metrics.
   void ProgramMetrics(TMetricsSnapshot& s) const;
   void PublishMetrics();
+  void KeepUnsavedRows(const TUnsavedRows& rows, const std::string& failure);
 
   TStartOptions fOptions;
   std::string fBaseDir;
   std::unique_ptr<TRunJournal> fJournal;
   int fAutosavePeriod = 100;
   bool fClosing = false;
+  TCloseOutcome fCloseOutcome = TCloseOutcome::Saved;
   std::unique_ptr<TThreadCom> fWorker;
   std::vector<std::unique_ptr<TThreadCom>> fAbandoned;
   TCycleScheduler fScheduler;

@@ -5,14 +5,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -22,6 +19,7 @@
 #include "app/MessageBox.h"
 #include "app/MetricsEndpoint.h"
 #include "app/StartupFolders.h"
+#include "app/Termination.h"
 #include "app/TestHooks.h"
 #include "app/frmZenkar2.h"
 #include "common/_Common2.h"
@@ -30,16 +28,6 @@
 #include "sim/SimBench.h"
 
 namespace {
-
-int gSignalFd[2] = {-1, -1};
-
-// Only the byte to the socket: the window closes when the event loop reads it.
-void OnSignal(int) {
-  const int saved = errno;
-  const char c = 1;
-  if (gSignalFd[0] >= 0) (void)!write(gSignalFd[0], &c, 1);
-  errno = saved;
-}
 
 // Prints the help or version text, or the error; true when the program is to end with rc.
 bool Answered(const TCommandLineResult& cl, int& rc) {
@@ -104,11 +92,9 @@ int main(int argc, char** argv) {
   TCommandLine args = cl.Options;
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
-  if (folders.Placement == TFolderPlacement::UserFolders) {
-    for (const std::string& dir : {folders.DataDir, folders.SettingsDir})
-      if (!MakeUserFolders(dir))
-        std::cerr << "zenkar-pro: cannot create the folder " << dir << "\n";
-  }
+  if (folders.Placement == TFolderPlacement::UserFolders && !MakeUserFolders(folders.SettingsDir))
+    std::cerr << "zenkar-pro: cannot create the folder " << folders.SettingsDir << "\n";
+  const std::optional<TFolderProblem> folderProblem = PrepareDataFolders(folders);
   PrepareDllFolder(folders.DataDir);
   const std::string accessAdvice = CheckControllerAccess(folders.DataDir);
 
@@ -142,14 +128,12 @@ int main(int argc, char** argv) {
         [](const std::string& text) { std::cout << "Message box: " << text << std::endl; });
   }
 
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gSignalFd) == 0) {
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-  }
+  // A termination signal closes the dialogs and ends the event loops, also those of the start-up;
+  // the window is closed below.
+  const int signalFd = InstallTerminationSignals();
+  QSocketNotifier notifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app,
+                   [signalFd] { OnTerminationSignal(signalFd); });
 
   std::unique_ptr<TFormZenkar2> window;
   std::function<void(const std::string&)> print;
@@ -161,6 +145,10 @@ int main(int argc, char** argv) {
   AddToLog(StartupFoldersLogLine(folders, window->SettingsPath()));
   if (!accessAdvice.empty()) AddToLog(accessAdvice);
   std::unique_ptr<TMetricsEndpoint> metrics = StartMetrics(args.Metrics, *window);
+  if (folderProblem)  // once the event loop runs, so that the window is up behind the box
+    QTimer::singleShot(0, window.get(), [text = FolderProblemText(*folderProblem), &args] {
+      TellOperator(text, args.Headless);
+    });
   std::string error;
   for (const std::string& setting : args.Settings)
     if (!ApplyControlSetting(*window, setting, error))
@@ -170,12 +158,6 @@ int main(int argc, char** argv) {
   if (!args.Page.empty() && !ShowPage(*window, args.Page, error))
     std::cerr << "zenkar-pro: --page: " << error << "\n";
 
-  QSocketNotifier notifier(gSignalFd[1], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, window.get(), [&] {
-    char c;
-    (void)!read(gSignalFd[1], &c, 1);
-    window->close();
-  });
   if (!args.Screenshot.empty() || !args.PartShots.empty()) {
     window->OnClosing = [&] {
       auto save = [](QWidget* part, const std::string& file) {
@@ -203,7 +185,9 @@ int main(int argc, char** argv) {
   } else {
     window->ShowOnScreen();
   }
-  rc = app.exec();
+  if (!TerminationRequested()) rc = app.exec();
+  window->close();  // closed already unless a termination signal ended the loop
+  if (rc == 0) rc = window->CloseExitCode();
   window->OnMetrics = nullptr;
   metrics.reset();
   window.reset();

@@ -50,6 +50,14 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     ResetUnitState();
     SetMessageBoxHandler([this](const std::string& t) { messages_.push_back(t); });
+    // A closing save that fails is answered from answers_, then with "close anyway".
+    SetQuestionHandler([this](const std::string& t, const std::vector<std::string>&) {
+      questions_.push_back(t);
+      if (answers_.empty()) return 2;
+      const int a = answers_.front();
+      answers_.erase(answers_.begin());
+      return a;
+    });
   }
   void TearDown() override {
     if (form_) {
@@ -57,6 +65,7 @@ class WindowTest : public ::testing::Test {
       form_.reset();
     }
     SetMessageBoxHandler({});
+    SetQuestionHandler({});
     if (bench_) bench_->Stop();
   }
 
@@ -111,6 +120,8 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<sim::Bench> bench_;
   std::unique_ptr<TFormZenkar2> form_;
   std::vector<std::string> messages_;
+  std::vector<std::string> questions_;
+  std::vector<int> answers_;
 };
 
 // Characters (code points) of UTF-8 text.

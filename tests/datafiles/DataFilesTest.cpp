@@ -205,6 +205,9 @@ TEST_F(DataFilesTest, FileNamesAndFolders) {
   EXPECT_EQ(SaveAllPath("/base", t), "/base/Userdata/2024-05-07_04_03.txt");
   EXPECT_EQ(AutosavePath("/base", t), "/base/Userdata/Autosave/2024-05-07_04.txt");
   EXPECT_EQ(AutosaveFolder(""), "./Userdata/Autosave");
+  EXPECT_EQ(LogsFolder("/base"), "/base/Userdata/Logs");
+  EXPECT_EQ(UnsavedRowsFileName(t), "zenkar-pro_unsaved_2024-05-07_04_03_59.txt");
+  EXPECT_EQ(UnsavedRowsFileName(t, 2), "zenkar-pro_unsaved_2024-05-07_04_03_59_2.txt");
   // The day after 23:59 is a new hour file.
   EXPECT_EQ(AutosaveFileName(EncodeDateTime(2024, 12, 31, 23, 59, 59)), "2024-12-31_23.txt");
   EXPECT_EQ(AutosaveFileName(EncodeDateTime(2025, 1, 1, 0, 0, 0)), "2025-01-01_00.txt");
@@ -234,6 +237,25 @@ TEST_F(DataFilesTest, SaveAllWritesEveryRowAndReplacesTheSameMinute) {
   EXPECT_EQ(start_, 2);
   EXPECT_EQ(FilesIn(dir_ + "/Userdata"), (Lines{"2024-05-17_14_35.txt", "Autosave"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Rows the data folder could not take: from the first unsaved row, numbered as in the run, into
+// a new file each time.
+TEST_F(DataFilesTest, UnsavedRowsGoToANewFileInAnyFolder) {
+  Vectors v;
+  v.Fill();
+  const TSaveResult first = SaveUnsavedRows(dir_, v.Columns(), 1, t1435_);
+  ASSERT_TRUE(first.ok) << first.message;
+  EXPECT_EQ(first.path, dir_ + "/zenkar-pro_unsaved_2024-05-17_14_35_02.txt");
+  EXPECT_EQ(Slurp(first.path), kHeader + kRow2 + kRow3);
+  const TSaveResult second = SaveUnsavedRows(dir_, v.Columns(), 0, t1435_);
+  ASSERT_TRUE(second.ok) << second.message;
+  EXPECT_EQ(second.path, dir_ + "/zenkar-pro_unsaved_2024-05-17_14_35_02_2.txt");
+  EXPECT_EQ(Slurp(second.path), kHeader + kRow1 + kRow2 + kRow3);
+  EXPECT_EQ(Slurp(first.path), kHeader + kRow2 + kRow3);
+  const TSaveResult nowhere = SaveUnsavedRows(dir_ + "/missing", v.Columns(), 0, t1435_);
+  EXPECT_FALSE(nowhere.ok);
+  EXPECT_EQ(nowhere.message, "Path not found (zenkar-pro_unsaved_2024-05-17_14_35_02.txt)");
 }
 
 TEST_F(DataFilesTest, ProgressLines) {

@@ -36,7 +36,8 @@ for f in usr/bin/zenkar-pro usr/bin/zenkar-sim \
          usr/share/icons/hicolor/scalable/apps/zenkar-pro.svg \
          usr/lib/udev/rules.d/99-zenkar-prologix.rules \
          usr/share/doc/zenkar-pro/user-guide.md usr/share/doc/zenkar-pro/README.md \
-         usr/share/zenkar-pro/zenkar-alerts.yml; do
+         usr/share/zenkar-pro/zenkar-alerts.yml \
+         usr/share/zenkar-pro/zenkar-pro.ini.example; do
   [ -f "$root/$f" ] || fail "$f not installed"
 done
 [ -x "$root/usr/bin/zenkar-pro" ] || fail "zenkar-pro not executable"

@@ -81,6 +81,54 @@ TEST(StartupFolders, SystemProgramFoldersCountAsInstalledEvenWhenWritable) {
   }
 }
 
+TEST(StartupFolders, AnInstalledLayoutIsABinFolderBesideShareZenkarPro) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin", "/usr/share/zenkar-pro"},
+      {"/home/ana/.local/bin/", "/home/ana/.local/share/zenkar-pro"},
+      {"/opt/zk/bin", "/opt/zk/share/zenkar-pro"},
+      {"/home/ana/zenkar/build/app", ""},
+      {"/opt/bin/zk", ""},
+      {"/opt/binx", ""},
+  };
+  for (const auto& [dir, share] : cases) EXPECT_EQ(InstalledShareDir(dir), share) << dir;
+}
+
+TEST(StartupFolders, TheLayoutDecidesNotWhetherTheFolderMayBeWritten) {
+  // An install into a prefix its user may write.
+  TFolderEnvironment env = Installed();
+  env.ProgramDir = "/home/ana/.local/bin";
+  env.ProgramDirWritable = true;
+  env.InstalledLayout = true;
+  TStartupFolders f = ResolveStartupFolders(env);
+  ExpectFolders(f, TFolderPlacement::UserFolders, "/home/ana/.config/zenkar-pro",
+                "/home/ana/.local/share/zenkar-pro");
+  EXPECT_TRUE(f.Installed);
+  // The same folder without the layout: a copied program.
+  env.InstalledLayout = false;
+  EXPECT_EQ(ResolveStartupFolders(env).Placement, TFolderPlacement::ProgramDir);
+  // Nothing could be kept next to a program in a folder that cannot be written.
+  env.ProgramDirWritable = false;
+  f = ResolveStartupFolders(env);
+  EXPECT_EQ(f.Placement, TFolderPlacement::UserFolders);
+  EXPECT_FALSE(f.Installed);
+  EXPECT_EQ(StartupFoldersLogLine(f, "/home/ana/.config/zenkar-pro/zenkar-pro.ini"),
+            "Data files go to /home/ana/.local/share/zenkar-pro/Userdata, settings are read from "
+            "/home/ana/.config/zenkar-pro/zenkar-pro.ini (the user's folders, the program's "
+            "folder cannot be written)");
+}
+
+TEST(StartupFolders, TheFoldersARunWritesAndWhatIsSaidWhenOneFails) {
+  EXPECT_EQ(DataFolders("/lab/cell2"),
+            (std::vector<std::string>{"/lab/cell2", "/lab/cell2/Userdata",
+                                      "/lab/cell2/Userdata/Autosave", "/lab/cell2/Userdata/Logs"}));
+  EXPECT_EQ(FolderProblemText({"/lab/cell2", "Permission denied", false}),
+            "Data cannot be saved: the folder /lab/cell2 cannot be made (Permission denied). The "
+            "run goes on; the rows stay in memory until an autosave succeeds.");
+  EXPECT_EQ(FolderProblemText({"/lab/cell2/Userdata", "Read-only file system", true}),
+            "Data cannot be saved: the folder /lab/cell2/Userdata cannot be written (Read-only "
+            "file system). The run goes on; the rows stay in memory until an autosave succeeds.");
+}
+
 TEST(StartupFolders, BaseDirOverridesBoth) {
   TFolderEnvironment env = Installed();
   env.BaseDirOption = "/lab/cell2";
@@ -107,6 +155,7 @@ TEST(StartupFolders, WithoutAnyHomeTheFilesStayNextToTheProgram) {
 TEST(StartupFolders, TheLogLineNamesTheDataFolderAndTheSettingsFile) {
   TStartupFolders f;
   f.Placement = TFolderPlacement::UserFolders;
+  f.Installed = true;
   f.SettingsDir = "/home/ana/.config/zenkar-pro";
   f.DataDir = "/home/ana/.local/share/zenkar-pro";
   EXPECT_EQ(StartupFoldersLogLine(f, "/home/ana/.config/zenkar-pro/cell2.ini"),
@@ -149,6 +198,68 @@ TEST_F(UserFolders, MissingFoldersAreMadeForTheUserAlone) {
   EXPECT_FALSE(MakeUserFolders(dir_ + "/file"));
   EXPECT_FALSE(MakeUserFolders(dir_ + "/file/sub"));
   EXPECT_FALSE(MakeUserFolders(""));
+}
+
+TEST_F(UserFolders, ANewDataFolderIsMadeWithItsParents) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  TStartupFolders f;
+  f.Placement = TFolderPlacement::BaseDir;
+  f.DataDir = dir_ + "/runs/sample-42";
+  EXPECT_FALSE(PrepareDataFolders(f).has_value());
+  for (const std::string& d : DataFolders(f.DataDir)) {
+    struct stat st {};
+    ASSERT_EQ(::stat(d.c_str(), &st), 0) << d;
+    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << d;
+  }
+  EXPECT_FALSE(PrepareDataFolders(f).has_value());  // there already
+  // The user's folder is the user's alone.
+  f.Placement = TFolderPlacement::UserFolders;
+  f.DataDir = dir_ + "/share/zenkar-pro";
+  EXPECT_FALSE(PrepareDataFolders(f).has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(f.DataDir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(UserFolders, AFileInTheWayIsNamedWhereItStands) {
+  for (const char* rel : {"a", "b/Userdata", "c/Userdata/Autosave", "d/Userdata/Logs"}) {
+    const std::string file = dir_ + "/" + rel;
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "x";
+    TStartupFolders f;
+    f.Placement = TFolderPlacement::BaseDir;
+    f.DataDir = dir_ + "/" + std::string(rel).substr(0, 1) + (rel[1] ? "" : "/run");
+    const std::optional<TFolderProblem> p = PrepareDataFolders(f);
+    ASSERT_TRUE(p.has_value()) << rel;
+    EXPECT_EQ(p->Folder, file);
+    EXPECT_EQ(p->Reason, "a file of that name is in the way");
+    EXPECT_FALSE(p->Exists);
+  }
+}
+
+TEST_F(UserFolders, AFolderThatCannotBeWrittenIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  TStartupFolders f;
+  f.Placement = TFolderPlacement::BaseDir;
+  f.DataDir = dir_;
+  fs::create_directories(dir_ + "/Userdata");
+  ASSERT_EQ(::chmod((dir_ + "/Userdata").c_str(), 0500), 0);
+  const std::optional<TFolderProblem> p = PrepareDataFolders(f);
+  ::chmod((dir_ + "/Userdata").c_str(), 0700);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->Folder, dir_ + "/Userdata");
+  EXPECT_EQ(p->Reason, "Permission denied");
+  EXPECT_TRUE(p->Exists);
+}
+
+TEST_F(UserFolders, TheInstalledLayoutIsLookedUpBesideTheProgram) {
+  fs::create_directories(dir_ + "/prefix/bin");
+  fs::create_directories(dir_ + "/prefix/share/zenkar-pro");
+  fs::create_directories(dir_ + "/copy/bin");
+  EXPECT_TRUE(CurrentFolderEnvironment("", dir_ + "/prefix/bin").InstalledLayout);
+  EXPECT_FALSE(CurrentFolderEnvironment("", dir_ + "/copy/bin").InstalledLayout);
+  EXPECT_FALSE(CurrentFolderEnvironment("", dir_ + "/prefix").InstalledLayout);
 }
 
 TEST(StartupFolders, TheProcessEnvironmentIsReadAsItStands) {
