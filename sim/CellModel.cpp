@@ -150,7 +150,7 @@ void CellModel::Advance(double seconds) {
   for (long n = 0; n < steps; ++n) {
     const double y = ImplicitStep(logPressure_, sampleMol_, h);
     // The books take the same end-of-step values the step solved for.
-    pumpedOut_ += h * PumpAtLog(y).CurrentA / (4 * kFaraday);
+    pumpedOut_ += OxygenMolOfCharge(h * PumpAtLog(y).CurrentA);
     leakedIn_ += h * params_.LeakMolPerSecBar * (params_.RefPressureBar - std::exp(y));
     sampleMol_ = SampleAfter(sampleMol_, y, h);
     logPressure_ = y;

@@ -12,12 +12,13 @@
 
 #include <random>
 
+#include "common/Oxygen.h"
 #include "sim/SimTypes.h"
 
 namespace sim {
 
-constexpr double kGasConstant = 8.314462618;  // J/(mol K)
-constexpr double kFaraday = 96485.33212;      // C/mol
+constexpr double kGasConstant = 8.314462618;   // J/(mol K)
+constexpr double kFaraday = kFaradayConstant;  // C/mol
 
 // What the SourceMeter drives into the pump.
 struct PumpSource {
