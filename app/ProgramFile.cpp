@@ -118,16 +118,18 @@ TProgramFileResult ParseProgram(const std::string& text) {
   return r;
 }
 
+std::string FormatStep(const TProgramStep& step) {
+  std::string line;
+  for (const TStepField& f : StepFields()) {
+    if (!line.empty()) line += ';';
+    line += FileNumber(step.*f.Member);
+  }
+  return line;
+}
+
 std::string FormatProgram(const std::vector<TProgramStep>& steps) {
   std::string out = std::string(kProgramFileHeader) + "\r\n";
-  for (const TProgramStep& s : steps) {
-    std::string line;
-    for (const TStepField& f : StepFields()) {
-      if (!line.empty()) line += ';';
-      line += FileNumber(s.*f.Member);
-    }
-    out += line + "\r\n";
-  }
+  for (const TProgramStep& s : steps) out += FormatStep(s) + "\r\n";
   return out;
 }
 

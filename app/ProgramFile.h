@@ -43,6 +43,8 @@ struct TProgramFileResult {
 TProgramFileResult ParseProgram(const std::string& text);
 // The header and one line a step, decimal points, CR LF line ends.
 std::string FormatProgram(const std::vector<TProgramStep>& steps);
+// One step's line without its line end ("0.002;10;120;0.01;5;2").
+std::string FormatStep(const TProgramStep& step);
 
 // Reads and parses the file; the message names the file when it cannot be read.
 TProgramFileResult LoadProgramFile(const std::string& path);

@@ -40,6 +40,10 @@ double MinutesBetween(TDateTime from, TDateTime to) {
   return (to - from) * 1440;
 }
 
+bool PumpAtLimit(double current, double maximum) {
+  return current >= maximum * (1 - 1e-3) || current <= maximum * 1e-4;
+}
+
 bool TSetpointProgram::SetSteps(std::vector<TProgramStep> steps) {
   if (fRunning) return false;
   fSteps = std::move(steps);

@@ -101,3 +101,8 @@ class TSetpointProgram {
 
 // Minutes between two date-times.
 double MinutesBetween(TDateTime from, TDateTime to);
+
+// Whether a measured pump current sits at a limit of the law's output: at the maximum (within
+// 0.1 %) or off (below 0.01 % of the maximum). A pump held there says nothing about the
+// sample, however still its current.
+bool PumpAtLimit(double current, double maximum);

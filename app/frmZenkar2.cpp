@@ -19,6 +19,7 @@
 #include "app/LogFile.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/ProgramRunner.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
 #include "platform/IniFile.h"
@@ -69,6 +70,7 @@ TFormZenkar2::TFormZenkar2(const TStartOptions& options, QWidget* parent)
   FormCreate();
   if (!logFileOk) Log(LogFileFailureText(logPath, logError));  // after the search's findings
   StartJournal();
+  RecoverProgram();
 }
 
 TFormZenkar2::~TFormZenkar2() {
@@ -157,6 +159,7 @@ void TFormZenkar2::ButtonRunClick() {
   if (DevicesConfigured) {
     Log("");
     Log("Program set to run");
+    fCharge.Reset();
     Timer1->start();
   } else {
     Log("");
@@ -275,6 +278,7 @@ void TFormZenkar2::StartCycle() {
     w->TargetSetpoint = RtDoubleEditTargetSetpoint->Value();
     w->ProportionalBand = RtDoubleEditProportionalBand->Value();
     w->PumpIsOn = CheckBoxPumpIsOn->isChecked();
+    w->HoldIntegral = CheckBoxHoldIntegral->isChecked();
     w->OldIntegral = ThreadData.Integral;
     w->LastExecutionTime = ThreadData.ReadTime;
     w->IntegralStrength = RtDoubleEditIntegral->Value();
@@ -333,6 +337,7 @@ void TFormZenkar2::PresentResults() {
     set(LabelLeadResistance, FormatFloat("0.###", ThreadData.Channel1Resistance));
   ThreadData.DataTreated = true;
   LastCycleReadTime = ThreadData.ReadTime;
+  ProgramCyclePresented();
   if (CycleCounter % fAutosavePeriod == 0) Save(true);
   ++fPresented;
   Q_EMIT CyclePresented(fPresented);
@@ -386,6 +391,7 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
     }
   }
   FlushLog();
+  ProgramRunner->Closing();
   ClosingSave();
   if (OnClosing) OnClosing();
   ReapWorkers(true);

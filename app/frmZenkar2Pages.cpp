@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/LogView.h"
+#include "app/ProgramPage.h"
 #include "app/Schematic.h"
 
 namespace {
@@ -63,6 +64,8 @@ void TFormZenkar2::BuildWindow() {
   TabSheetSave = BuildSavePage();
   TabSheetDebug = BuildDebugPage();
   PageControl1->addTab(TabSheetOperation, QStringLiteral("Operation"));
+  BuildProgram();
+  PageControl1->addTab(TabSheetProgram, QStringLiteral("Program"));
   PageControl1->addTab(TabSheetGraph, QStringLiteral("Graph setting"));
   PageControl1->addTab(TabSheetSave, QStringLiteral("Save"));
   PageControl1->addTab(TabSheetDebug, QStringLiteral("Debug"));
@@ -113,6 +116,16 @@ QWidget* TFormZenkar2::BuildOperationPage() {
   fOp->addRow(QStringLiteral("Proportional band (V)"), RtDoubleEditProportionalBand);
   fOp->addRow(QStringLiteral("Integral length (s)"), RtDoubleEditIntegral);
   fOp->addRow(CheckBoxPumpIsOn);
+  CheckBoxHoldIntegral =
+      new QCheckBox(QStringLiteral("Hold the integral while the pump is saturated"));
+  CheckBoxHoldIntegral->setObjectName(QStringLiteral("CheckBoxHoldIntegral"));
+  fOp->addRow(CheckBoxHoldIntegral);
+  LabelCharge = new QLabel(QStringLiteral("0"));
+  LabelCharge->setObjectName(QStringLiteral("LabelCharge"));
+  LabelOxygen = new QLabel(QStringLiteral("0"));
+  LabelOxygen->setObjectName(QStringLiteral("LabelOxygen"));
+  fOp->addRow(QStringLiteral("Charge since Run (C)"), LabelCharge);
+  fOp->addRow(QString::fromUtf8("Oxygen pumped (\u00B5mol)"), LabelOxygen);
   v->addWidget(gOp);
 
   auto* gSafe = new QGroupBox(QStringLiteral("Safety"));

@@ -20,6 +20,9 @@
 #include "app/ControllerAccess.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/ProgramFile.h"
+#include "app/ProgramPage.h"
+#include "app/ProgramRunner.h"
 #include "app/StartupFolders.h"
 #include "app/TestHooks.h"
 #include "app/frmZenkar2.h"
@@ -47,6 +50,29 @@ bool Answered(const TCommandLineResult& cl, int& rc) {
   (error ? std::cerr : std::cout) << cl.Text << std::flush;
   rc = error ? 2 : 0;
   return true;
+}
+
+// The program of --program in the window; a headless run starts it with Run and closes when
+// it has ended. On the simulated bench each step's start and end log the sample's own oxygen
+// content, the figure the summary's oxygen is to match.
+void WireProgram(TFormZenkar2& window, const std::vector<TProgramStep>& steps, bool headless,
+                 sim::Bench* bench) {
+  window.TabSheetProgram->SetSteps(steps);
+  if (bench && bench->Cell().SampleMolPerDecade > 0) {
+    const auto content = [bench] {
+      AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
+               " umol");
+    };
+    QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
+    QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
+  }
+  if (!headless) return;
+  QTimer::singleShot(0, &window, [&window] {
+    std::string message;
+    if (!window.ProgramRunner->Start(0, message)) ShowMessage(message);
+  });
+  QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
+                   [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
 }
 
 }  // namespace
@@ -79,6 +105,14 @@ int main(int argc, char** argv) {
   const TCommandLineResult cl = ParseCommandLine(QCoreApplication::arguments(), version);
   if (Answered(cl, rc)) return rc;
   TCommandLine args = cl.Options;
+  TProgramFileResult program;
+  if (!args.Program.empty()) {
+    program = LoadProgramFile(args.Program);
+    if (!program.Ok) {
+      std::cerr << "zenkar-pro: " << program.Message << "\n";
+      return 1;
+    }
+  }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
   if (folders.Placement == TFolderPlacement::UserFolders) {
@@ -99,7 +133,17 @@ int main(int argc, char** argv) {
     sim::BenchOptions bo;
     bo.RegisterInPortList = true;
     if (args.SimSpeed > 0) bo.SpeedFactor = args.SimSpeed;
+    // Far down the time scale a reply paced byte by byte reaches the port in pieces further
+    // apart than the scaled pause after which a read takes what has come: each is sent whole.
+    bo.PaceOutput = args.SimTimeScale <= 4;
     if (args.SimVolume > 0) bo.Cell.VolumeML = args.SimVolume;
+    if (args.SimLeak > 0) bo.Cell.LeakMolPerSecBar = args.SimLeak;
+    if (args.SimSample) {
+      bo.Cell.SampleMolPerDecade = args.SimSampleCapacity > 0
+                                       ? args.SimSampleCapacity
+                                       : sim::CellParameters::kDefaultSampleMolPerDecade;
+      if (args.SimSampleTau > 0) bo.Cell.SampleTauS = args.SimSampleTau;
+    }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;
     if (!bench->Start(&error)) {
@@ -172,6 +216,7 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
+  if (!args.Program.empty()) WireProgram(*window, program.Steps, args.Headless, bench.get());
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();

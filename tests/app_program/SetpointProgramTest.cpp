@@ -1,6 +1,8 @@
 // The set-point program's state machine, fed cycle by cycle with exact times and rates.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/SetpointProgram.h"
 #include "tests/support/ScopedFormatSettings.h"
 
@@ -159,6 +161,17 @@ TEST_F(SetpointProgramTest, StartWithoutATimeBeginsAtTheFirstCycle) {
       "Step 2 of 2: 2.5 min, rate 0.005 mA/min (limit 0.01 mA/min), settled for 1.5 of 3 min");
   program.Stop(At(13));
   EXPECT_EQ(program.StatusText(At(13)), "No program running");
+}
+
+TEST(PumpAtLimit, MaximumWithinAThousandthAndOffBelowATenThousandth) {
+  for (const auto& [current, at] : {std::pair{0.008, true},
+                                    {0.007992, true},
+                                    {0.0079919, false},
+                                    {0.0000009, false},
+                                    {0.0000008, true},
+                                    {0.0, true},
+                                    {-1e-9, true}})
+    EXPECT_EQ(PumpAtLimit(current, 0.008), at) << current;
 }
 
 }  // namespace

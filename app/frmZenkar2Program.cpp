@@ -1,0 +1,39 @@
+// The window's side of the set-point program: its page, the runner fed with every presented
+// row, and the charge passed since Run on the Operation page.
+#include <QLabel>
+
+#include "app/ProgramPage.h"
+#include "app/ProgramRunner.h"
+#include "app/frmZenkar2.h"
+
+void TFormZenkar2::BuildProgram() {
+  TProgramContext c;
+  c.BaseDir = fBaseDir;
+  c.Time = RtDoubleVectorTime;
+  c.PumpCurrent = RtDoubleVectorPumpCurrent;
+  c.SensorVoltage = RtDoubleVectorSensorVoltage;
+  c.Temperature = RtDoubleVectorTemperature;
+  c.Setpoint = RtDoubleVectorSetpoint;
+  c.WriteSetpoint = [this](double v) { RtDoubleEditTargetSetpoint->SetValue(v); };
+  c.Band = [this] { return RtDoubleEditProportionalBand->Value(); };
+  c.MaximumCurrent = [this] { return RtDoubleEditCurrentCompliance->Value(); };
+  ProgramRunner = new TProgramRunner(std::move(c), this);
+  TabSheetProgram = new TProgramPage(ProgramRunner, ProgramsFolder(fBaseDir));
+}
+
+void TFormZenkar2::RecoverProgram() {
+  const int step = ProgramRunner->RecoverInterrupted();
+  if (step >= 0) TabSheetProgram->SetFromStep(step + 1);
+}
+
+void TFormZenkar2::ProgramCyclePresented() {
+  const int row = RtDoubleVectorTime->GetCount() - 1;
+  fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
+  LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));
+  LabelOxygen->setText(QString::fromStdString(FormatFloat("0.###", fCharge.OxygenMol() * 1e6)));
+  ProgramRunner->CyclePresented();
+}
+
+int TFormZenkar2::ProgramStep() const {
+  return ProgramRunner->StepNumber();
+}
