@@ -126,10 +126,13 @@ void TProgramRunner::CyclePresented() {
   Q_EMIT Changed();
 }
 
+// The ended step's summary is on disk, and the record names the new step, before the log
+// says so.
 void TProgramRunner::Apply(const TProgramUpdate& u) {
-  for (const std::string& line : u.LogLines) AddToLog(line);
+  size_t line = 0;
   const int lastRow = fContext.Time->GetCount() - 1;
   if (u.Ended) {
+    if (line < u.LogLines.size()) AddToLog(u.LogLines[line++]);
     FinishStep(*u.Ended);
     Q_EMIT StepEnded(u.Ended->Index);
   }
@@ -137,12 +140,11 @@ void TProgramRunner::Apply(const TProgramUpdate& u) {
     fFirstRow = u.Started->Start ? lastRow : -1;
     fContext.WriteSetpoint(u.Started->Setpoint);
     WriteRecord();
-    Q_EMIT StepStarted(u.Started->Index);
   }
-  if (u.ProgramEnded) {
-    if (!fClosing) RemoveRecord();
-    Q_EMIT ProgramEnded();
-  }
+  if (u.ProgramEnded && !fClosing) RemoveRecord();
+  for (; line < u.LogLines.size(); ++line) AddToLog(u.LogLines[line]);
+  if (u.Started) Q_EMIT StepStarted(u.Started->Index);
+  if (u.ProgramEnded) Q_EMIT ProgramEnded();
   Q_EMIT Changed();
 }
 

@@ -51,7 +51,7 @@ struct TStepStarted {
 };
 
 // What the window has to do, in this order: finish the ended step, start the next one, end
-// the program; then log the lines.
+// the program. When a step ended, the first log line is its own.
 struct TProgramUpdate {
   std::optional<TStepEnded> Ended;
   std::optional<TStepStarted> Started;
