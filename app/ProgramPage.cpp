@@ -76,9 +76,10 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
 
   TableProgram = new QTableWidget(0, int(StepFields().size()));
   TableProgram->setObjectName(QStringLiteral("TableProgram"));
+  // Short captions for the narrow page; the field's full name shows as the tip.
   TableProgram->setHorizontalHeaderLabels(
-      {QStringLiteral("Set-point\n(V)"), QStringLiteral("Min\n(min)"), QStringLiteral("Max\n(min)"),
-       QStringLiteral("Rate limit\n(mA/min)"), QStringLiteral("Hold\n(min)"),
+      {QStringLiteral("Setpoint\n(V)"), QStringLiteral("Min\n(min)"), QStringLiteral("Max\n(min)"),
+       QStringLiteral("Limit\n(mA/min)"), QStringLiteral("Hold\n(min)"),
        QStringLiteral("Window\n(min)")});
   for (int c = 0; c < TableProgram->columnCount(); ++c)
     TableProgram->horizontalHeaderItem(c)->setToolTip(

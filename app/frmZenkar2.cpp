@@ -391,9 +391,9 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
     }
   }
   FlushLog();
-  ProgramRunner->Closing();
   ClosingSave();
   if (OnClosing) OnClosing();
+  ProgramRunner->Closing();
   ReapWorkers(true);
   if (!fLeakInstruments) FreeInstruments();
   MemoLog->FlushFinished();

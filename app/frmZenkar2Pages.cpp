@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ void TFormZenkar2::BuildWindow() {
   PanelControl->setChildrenCollapsible(false);
   PageControl1 = new QTabWidget(PanelControl);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  // Five pages in the column's width: the tab captions a point smaller than the rest.
+  QFont tabs = PageControl1->tabBar()->font();
+  tabs.setPointSize(7);
+  PageControl1->tabBar()->setFont(tabs);
   TabSheetOperation = BuildOperationPage();
   TabSheetGraph = BuildGraphPage();
   TabSheetSave = BuildSavePage();

@@ -44,9 +44,9 @@ TEST(CommandLine, TakesEveryOptionWithItsValue) {
   EXPECT_EQ(none.Options.Cycles, 0);
   EXPECT_FALSE(none.Options.SimSample);
   EXPECT_TRUE(none.Options.Program.empty());
-  const TCommandLine sample = Parse({"--sim-sample-tau", "30", "--sim-leak", "1e-7", "--program",
-                                     "/lab/steps.txt"})
-                                  .Options;
+  const TCommandLine sample =
+      Parse({"--sim-sample-tau", "30", "--sim-leak", "1e-7", "--program", "/lab/steps.txt"})
+          .Options;
   EXPECT_TRUE(sample.SimSample);  // a sample's parameter puts the sample in
   EXPECT_EQ(sample.SimSampleTau, 30.0);
   EXPECT_EQ(sample.SimSampleCapacity, 0.0);  // the bench's default
