@@ -37,6 +37,7 @@ TProgramRunner::TProgramRunner(TProgramContext context, QObject* parent)
   // The rate of change of the pump current, as the "Rate of change" caption computes it.
   fRegression->XData = fContext.Time;
   fRegression->YData = fContext.PumpCurrent;
+  fRegression->Weight = &fCurrentRead;
 }
 
 TProgramRunner::~TProgramRunner() = default;
@@ -75,8 +76,8 @@ bool TProgramRunner::Start(int from, std::string& message) {
       return false;
     }
   }
-  // The same steps as the interrupted program: its summary goes on.
-  fSummaryPath = !fResumeSummary.empty() && steps == fResumeSteps
+  // The interrupted program from the step it was in: its summary goes on.
+  fSummaryPath = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep
                      ? fResumeSummary
                      : ::SummaryPath(fContext.BaseDir, Now());
   fResumeSteps.clear();
@@ -102,16 +103,20 @@ void TProgramRunner::Closing() {
   Stop();
 }
 
-void TProgramRunner::CyclePresented() {
-  if (!fProgram.Running()) return;
+void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
   const int row = fContext.Time->GetCount() - 1;
   if (row < 0) return;
+  KeepUpWithRows();
+  fCurrentRead.SetValue(row, currentRead ? 1 : 0);
+  fSensorRead.SetValue(row, sensorRead ? 1 : 0);
+  if (!fProgram.Running()) return;
   if (fFirstRow < 0) fFirstRow = row;
   TProgramCycle c;
   c.Time = fContext.Time->GetValue(row);
   c.Error = fContext.Setpoint->GetValue(row) - fContext.SensorVoltage->GetValue(row);
   c.Band = fContext.Band();
   c.PumpAtLimit = PumpAtLimit(fContext.PumpCurrent->GetValue(row), fContext.MaximumCurrent());
+  c.ReadingsValid = currentRead && sensorRead;
   // The step's window; a new step's first row has no window yet.
   fRegression->Start = fProgram.StepStart() ? fProgram.RateWindowStart(c.Time) : c.Time;
   try {
@@ -148,11 +153,25 @@ void TProgramRunner::Apply(const TProgramUpdate& u) {
   Q_EMIT Changed();
 }
 
+void TProgramRunner::KeepUpWithRows() {
+  while (fCurrentRead.GetCount() < fContext.Time->GetCount()) {
+    fCurrentRead.Add(1);
+    fSensorRead.Add(1);
+  }
+}
+
 void TProgramRunner::FinishStep(const TStepEnded& e) {
+  KeepUpWithRows();
   const TProgramStep& step = fProgram.Steps()[size_t(e.Index)];
-  TStepRows rows{
-      fContext.Time, fContext.PumpCurrent,         fContext.SensorVoltage, fContext.Temperature,
-      fFirstRow,     fContext.Time->GetCount() - 1};
+  TStepRows rows;
+  rows.Time = fContext.Time;
+  rows.PumpCurrent = fContext.PumpCurrent;
+  rows.SensorVoltage = fContext.SensorVoltage;
+  rows.Temperature = fContext.Temperature;
+  rows.CurrentRead = &fCurrentRead;
+  rows.SensorRead = &fSensorRead;
+  rows.First = fFirstRow;
+  rows.Last = fContext.Time->GetCount() - 1;
   if (fFirstRow < 0) rows.First = rows.Last + 1;  // the step saw no row
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
   fUnwritten.push_back(Utf8ToCp1252(SummaryLine(e, step.Setpoint, f)) + "\r\n");
@@ -207,6 +226,7 @@ int TProgramRunner::RecoverInterrupted() {
   }
   fProgram.SetSteps(r.Steps);
   fResumeSteps = r.Steps;
+  fResumeStep = step - 1;
   fResumeSummary =
       ProgramsFolder(fContext.BaseDir) + "/" + ini.ReadString(kRecordSection, "Summary", "");
   const std::string n = std::to_string(step);

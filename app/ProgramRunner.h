@@ -51,8 +51,10 @@ class TProgramRunner : public QObject {
   void Stop();
   // The window closes: the step ends as stopped, and the record says it was running.
   void Closing();
-  // A cycle's row has been appended to the vectors.
-  void CyclePresented();
+  // A cycle's row has been appended to the vectors; whether the pump current and the sensor
+  // voltage were read (a row without a reading holds 0 for it and is passed over). Called for
+  // every presented row, with or without a program.
+  void CyclePresented(bool currentRead = true, bool sensorRead = true);
 
   // 1-based number of the step running; 0 when none.
   int StepNumber() const { return fProgram.StepIndex() + 1; }
@@ -61,8 +63,8 @@ class TProgramRunner : public QObject {
   const std::string& SummaryPath() const { return fSummaryPath; }
 
   // The record a program left that did not end: logs which step was running and takes its
-  // steps, so that starting from that step carries it on into the same summary file. The step
-  // to start from (0-based), -1 when there is none.
+  // steps, so that starting them from that step carries the program on into the same summary
+  // file. The step to start from (0-based), -1 when there is none.
   int RecoverInterrupted();
 
  Q_SIGNALS:
@@ -78,6 +80,8 @@ class TProgramRunner : public QObject {
   // Time of the newest row, when there is one.
   std::optional<TDateTime> LastRowTime() const;
   void FinishStep(const TStepEnded& e);
+  // The read marks as long as the rows; rows no one told about count as read.
+  void KeepUpWithRows();
   void WriteRecord();
   void RemoveRecord();
   std::string RecordPath() const;
@@ -85,11 +89,14 @@ class TProgramRunner : public QObject {
   TProgramContext fContext;
   TSetpointProgram fProgram;
   std::unique_ptr<TRtLinearRegressionCalculation> fRegression;
+  // 1 or 0 for each row: read or not; the weights of the rate's regression.
+  TRtDoubleVector fCurrentRead, fSensorRead;
   int fFirstRow = -1;  // the row the running step began at; -1: at the next row
   std::string fSummaryPath;
   std::vector<std::string> fUnwritten;  // summary lines a failed write kept back
-  // The interrupted program that a start of the same steps carries on.
+  // The interrupted program that a start of the same steps from its step carries on.
   std::vector<TProgramStep> fResumeSteps;
+  int fResumeStep = -1;
   std::string fResumeSummary;
   bool fClosing = false;
 };

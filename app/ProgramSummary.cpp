@@ -25,31 +25,51 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
   if (rows.Last < rows.First) return f;
   const auto t = [&](int i) { return rows.Time->GetValue(i); };
   const auto current = [&](int i) { return rows.PumpCurrent->GetValue(i); };
-  for (int i = rows.First; i < rows.Last; ++i)
-    f.Charge += TrapezoidCharge(t(i), current(i), t(i + 1), current(i + 1));
+  const auto read = [](const TRtCustomDoubleVector* v, int i) {
+    return v == nullptr || v->GetValue(i) != 0;
+  };
+  // Trapezoids between the rows with a current reading from `from` on; their span in seconds.
+  const auto charge = [&](int from, double& span) {
+    double q = 0;
+    int previous = -1, first = -1;
+    for (int i = from; i <= rows.Last; ++i) {
+      if (!read(rows.CurrentRead, i)) continue;
+      if (previous >= 0) q += TrapezoidCharge(t(previous), current(previous), t(i), current(i));
+      if (first < 0) first = i;
+      previous = i;
+    }
+    span = first >= 0 ? (t(previous) - t(first)) * 86400 : 0;
+    return q;
+  };
+  double span = 0;
+  f.Charge = charge(rows.First, span);
   f.OxygenMol = OxygenMolOfCharge(f.Charge);
 
   // The final minutes: the rows from end - finalMinutes on, the last row at least.
   int from = rows.Last;
   while (from > rows.First && t(from - 1) >= end - finalMinutes / 1440) --from;
-  double finalCharge = 0;
-  for (int i = from; i < rows.Last; ++i)
-    finalCharge += TrapezoidCharge(t(i), current(i), t(i + 1), current(i + 1));
-  const double finalSpan = (t(rows.Last) - t(from)) * 86400;
-  f.FinalCurrent = finalSpan > 0 ? finalCharge / finalSpan : current(rows.Last);
-  const double span = (t(rows.Last) - t(rows.First)) * 86400;
+  double finalSpan = 0;
+  const double finalCharge = charge(from, finalSpan);
+  int lastRead = rows.Last;
+  while (lastRead > rows.First && !read(rows.CurrentRead, lastRead)) --lastRead;
+  f.FinalCurrent = finalSpan > 0 ? finalCharge / finalSpan
+                                 : (read(rows.CurrentRead, lastRead) ? current(lastRead) : 0);
   f.OxygenAboveFinalMol = OxygenMolOfCharge(f.Charge - f.FinalCurrent * span);
 
   double sensor = 0, temperature = 0;
-  int temperatures = 0;
+  int sensors = 0, temperatures = 0;
   for (int i = from; i <= rows.Last; ++i) {
-    sensor += rows.SensorVoltage->GetValue(i);
+    if (read(rows.SensorRead, i)) {
+      sensor += rows.SensorVoltage->GetValue(i);
+      ++sensors;
+    }
     if (!rows.Temperature->IsOutlier(i)) {
       temperature += rows.Temperature->GetValue(i);
       ++temperatures;
     }
   }
-  f.MeanSensor = sensor / (rows.Last - from + 1);
+  f.HasSensor = sensors > 0;
+  if (f.HasSensor) f.MeanSensor = sensor / sensors;
   f.HasTemperature = temperatures > 0;
   if (f.HasTemperature) f.MeanTemperature = temperature / temperatures;
   return f;
@@ -67,7 +87,7 @@ std::string SummaryLine(const TStepEnded& e, double setpoint, const TStepFigures
   return std::to_string(e.Index + 1) + ";" + n(setpoint) + ";" + date(e.Start) + ";" + date(e.End) +
          ";" + n(f.DurationSeconds) + ";" + StepEndText(e.Reason) + ";" + n(f.Charge) + ";" +
          n(f.OxygenMol * 1e6) + ";" + n(f.OxygenAboveFinalMol * 1e6) + ";" + n(f.FinalCurrent) +
-         ";" + (e.RateKnown ? n(e.Rate) : "") + ";" + n(f.MeanSensor) + ";" +
+         ";" + (e.RateKnown ? n(e.Rate) : "") + ";" + (f.HasSensor ? n(f.MeanSensor) : "") + ";" +
          (f.HasTemperature ? n(f.MeanTemperature) : "");
 }
 

@@ -34,6 +34,10 @@ struct TStepRows {
   const TRtCustomDoubleVector* PumpCurrent = nullptr;
   const TRtCustomDoubleVector* SensorVoltage = nullptr;
   const TRtCustomDoubleVector* Temperature = nullptr;  // an outlier has no temperature
+  // 1 where the row's pump current (sensor voltage) was read, 0 where the instrument gave no
+  // reading (recorded as 0); a row without a reading is passed over. Null: all were read.
+  const TRtCustomDoubleVector* CurrentRead = nullptr;
+  const TRtCustomDoubleVector* SensorRead = nullptr;
   int First = 0;  // the row the step began at (shared with the step before)
   int Last = -1;  // the row it ended at; Last < First: no row
 };
@@ -44,13 +48,14 @@ struct TStepFigures {
   double OxygenMol = 0;
   double FinalCurrent = 0;         // A, time-weighted mean over the final minutes
   double OxygenAboveFinalMol = 0;  // (Charge - FinalCurrent * span of the rows) / 4F
+  bool HasSensor = false;          // a row in the final minutes had a sensor reading
   double MeanSensor = 0;           // V, mean of the rows in the final minutes
   bool HasTemperature = false;     // a row in the final minutes had one
   double MeanTemperature = 0;
 };
 
 // The final minutes are the step's hold time: the rows from end - finalMinutes on, at least
-// the last row.
+// the last row. The charge runs from each row with a current reading to the next one.
 TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
                          double finalMinutes);
 

@@ -108,16 +108,18 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
   if (!fRunning) return {};
   if (!fStart) fStart = c.Time;
   const TProgramStep& s = fSteps[size_t(fIndex)];
-  fRate = c.Rate;
-  fRateKnown = c.RateKnown;
-  const bool settled = c.RateKnown && std::fabs(c.Rate) <= s.RateLimit &&
-                       std::fabs(c.Error) <= c.Band && !c.PumpAtLimit;
-  if (!settled)
-    fSettledSince.reset();
-  else if (!fSettledSince)
-    fSettledSince = c.Time;
+  if (c.ReadingsValid) {
+    fRate = c.Rate;
+    fRateKnown = c.RateKnown;
+    const bool settled = c.RateKnown && std::fabs(c.Rate) <= s.RateLimit &&
+                         std::fabs(c.Error) <= c.Band && !c.PumpAtLimit;
+    if (!settled)
+      fSettledSince.reset();
+    else if (!fSettledSince)
+      fSettledSince = c.Time;
+  }
   const double elapsed = MinutesBetween(*fStart, c.Time) + kMinuteTolerance;
-  if (elapsed >= s.MinMinutes && fSettledSince &&
+  if (c.ReadingsValid && elapsed >= s.MinMinutes && fSettledSince &&
       MinutesBetween(*fSettledSince, c.Time) + kMinuteTolerance >= s.HoldMinutes)
     return EndStep(TStepEnd::Equilibrium, c.Time);
   if (elapsed >= s.MaxMinutes) return EndStep(TStepEnd::TimeLimit, c.Time);

@@ -33,6 +33,9 @@ struct TProgramCycle {
   bool RateKnown = false;    // the regression had points enough
   double Band = 0;           // V: the sensor counts as on its set-point within this distance
   bool PumpAtLimit = false;  // the pump current sits at 0 or at its maximum
+  // False when an instrument gave no reading: the cycle neither settles the step nor unsettles
+  // it, and cannot end it by equilibrium.
+  bool ReadingsValid = true;
 };
 
 struct TStepEnded {

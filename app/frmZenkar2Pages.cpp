@@ -121,16 +121,6 @@ QWidget* TFormZenkar2::BuildOperationPage() {
   fOp->addRow(QStringLiteral("Proportional band (V)"), RtDoubleEditProportionalBand);
   fOp->addRow(QStringLiteral("Integral length (s)"), RtDoubleEditIntegral);
   fOp->addRow(CheckBoxPumpIsOn);
-  CheckBoxHoldIntegral =
-      new QCheckBox(QStringLiteral("Hold the integral while the pump is saturated"));
-  CheckBoxHoldIntegral->setObjectName(QStringLiteral("CheckBoxHoldIntegral"));
-  fOp->addRow(CheckBoxHoldIntegral);
-  LabelCharge = new QLabel(QStringLiteral("0"));
-  LabelCharge->setObjectName(QStringLiteral("LabelCharge"));
-  LabelOxygen = new QLabel(QStringLiteral("0"));
-  LabelOxygen->setObjectName(QStringLiteral("LabelOxygen"));
-  fOp->addRow(QStringLiteral("Charge since Run (C)"), LabelCharge);
-  fOp->addRow(QString::fromUtf8("Oxygen pumped (\u00B5mol)"), LabelOxygen);
   v->addWidget(gOp);
 
   auto* gSafe = new QGroupBox(QStringLiteral("Safety"));
@@ -167,6 +157,23 @@ QWidget* TFormZenkar2::BuildOperationPage() {
   buttons->addWidget(ButtonStop);
   fProg->addRow(buttons);
   v->addWidget(gProg);
+
+  // Below the original groups, which keep their places.
+  auto* gTitration = new QGroupBox(QStringLiteral("Titration"));
+  auto* fTitration = new QFormLayout(gTitration);
+  fTitration->setContentsMargins(6, 2, 6, 2);
+  fTitration->setVerticalSpacing(2);
+  CheckBoxHoldIntegral =
+      new QCheckBox(QStringLiteral("Hold the integral while the pump is saturated"));
+  CheckBoxHoldIntegral->setObjectName(QStringLiteral("CheckBoxHoldIntegral"));
+  LabelCharge = new QLabel(QStringLiteral("0"));
+  LabelCharge->setObjectName(QStringLiteral("LabelCharge"));
+  LabelOxygen = new QLabel(QStringLiteral("0"));
+  LabelOxygen->setObjectName(QStringLiteral("LabelOxygen"));
+  fTitration->addRow(CheckBoxHoldIntegral);
+  fTitration->addRow(QStringLiteral("Charge since Run (C)"), LabelCharge);
+  fTitration->addRow(QString::fromUtf8("Oxygen pumped (\u00B5mol)"), LabelOxygen);
+  v->addWidget(gTitration);
   v->addStretch(1);
   connect(ButtonRun, &QPushButton::clicked, this, &TFormZenkar2::ButtonRunClick);
   connect(ButtonStop, &QPushButton::clicked, this, &TFormZenkar2::ButtonStopClick);

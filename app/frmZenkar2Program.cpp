@@ -26,12 +26,17 @@ void TFormZenkar2::RecoverProgram() {
   if (step >= 0) TabSheetProgram->SetFromStep(step + 1);
 }
 
+// A cycle whose instrument gave no reading has 0 in its row; the charge and the program pass
+// over it.
 void TFormZenkar2::ProgramCyclePresented() {
   const int row = RtDoubleVectorTime->GetCount() - 1;
-  fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
+  const bool currentRead = ThreadData.SmuProblem && ThreadData.SmuProblem->empty();
+  const bool sensorRead = ThreadData.DmmProblem && ThreadData.DmmProblem->empty();
+  if (currentRead)
+    fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
   LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));
   LabelOxygen->setText(QString::fromStdString(FormatFloat("0.###", fCharge.OxygenMol() * 1e6)));
-  ProgramRunner->CyclePresented();
+  ProgramRunner->CyclePresented(currentRead, sensorRead);
 }
 
 int TFormZenkar2::ProgramStep() const {

@@ -53,11 +53,10 @@ bool Answered(const TCommandLineResult& cl, int& rc) {
 }
 
 // The program of --program in the window; a headless run starts it with Run and closes when
-// it has ended. On the simulated bench each step's start and end log the sample's own oxygen
+// it has ended. On a simulated sample each step's start and end log the sample's own oxygen
 // content, the figure the summary's oxygen is to match.
-void WireProgram(TFormZenkar2& window, const std::vector<TProgramStep>& steps, bool headless,
+void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
                  sim::Bench* bench) {
-  window.TabSheetProgram->SetSteps(steps);
   if (bench && bench->Cell().SampleMolPerDecade > 0) {
     const auto content = [bench] {
       AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
@@ -66,6 +65,8 @@ void WireProgram(TFormZenkar2& window, const std::vector<TProgramStep>& steps, b
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
   }
+  if (!program.Ok) return;
+  window.TabSheetProgram->SetSteps(program.Steps);
   if (!headless) return;
   QTimer::singleShot(0, &window, [&window] {
     std::string message;
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
     sim::BenchOptions bo;
     bo.RegisterInPortList = true;
     if (args.SimSpeed > 0) bo.SpeedFactor = args.SimSpeed;
-    // Far down the time scale a reply paced byte by byte reaches the port in pieces further
-    // apart than the scaled pause after which a read takes what has come: each is sent whole.
+    // Above a scale of 4 a reply paced byte by byte can reach the port in pieces further apart
+    // than the scaled pause after which a read takes what has come: each is sent whole.
     bo.PaceOutput = args.SimTimeScale <= 4;
     if (args.SimVolume > 0) bo.Cell.VolumeML = args.SimVolume;
     if (args.SimLeak > 0) bo.Cell.LeakMolPerSecBar = args.SimLeak;
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
-  if (!args.Program.empty()) WireProgram(*window, program.Steps, args.Headless, bench.get());
+  WireProgram(*window, program, args.Headless, bench.get());
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();

@@ -39,12 +39,12 @@ class ProgramRun : public ::testing::Test {
                           << lines;
   }
   std::string File() const { return dir_.filePath("program.txt").toStdString(); }
-  void Start(QProcess& p, const QStringList& extra) {
+  void Start(QProcess& p, const QStringList& extra, const char* scale = "50") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
     p.setProcessEnvironment(env);
     p.start(ZK_PROGRAM_PATH, QStringList{"--base-dir", dir_.path(), "--headless",
-                                         "--simulate-bypass", "--sim-time-scale", "50"} +
+                                         "--simulate-bypass", "--sim-time-scale", scale} +
                                  extra);
   }
   // Reads standard output until it holds text.
@@ -78,13 +78,16 @@ class ProgramRun : public ::testing::Test {
 };
 
 // Two steps on a cell with a sample (0.25 mL of gas against a sample that takes up 150 umol of
-// oxygen per decade of pressure, time constant 1 min; a tight cell, leak 1e-7): each ends by
-// equilibrium, and the oxygen above the final current matches the sample's own change.
+// oxygen per decade of pressure, time constant 1 min; a tight cell, leak 1e-7), forty times
+// faster than real time (about 30 s): each ends by equilibrium, and the oxygen above the final
+// current matches the sample's own change.
 TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
-  WriteProgram("0.001;2;60;0.01;2;3\n0.002;2;60;0.01;2;3\n");
+  WriteProgram("0.001;2;60;0.01;2;5\n0.002;2;60;0.01;2;5\n");
   QProcess p;
-  Start(p, {"--sim-volume", "0.25", "--sim-leak", "1e-7", "--sim-sample-capacity", "1.5e-4",
-            "--sim-sample-tau", "60", "--program", QString::fromStdString(File())});
+  Start(p,
+        {"--sim-volume", "0.25", "--sim-leak", "1e-7", "--sim-sample-capacity", "1.5e-4",
+         "--sim-sample-tau", "60", "--program", QString::fromStdString(File())},
+        "40");
   ASSERT_TRUE(p.waitForFinished(240000)) << "the run did not end by itself";
   const std::string out = p.readAllStandardOutput().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -108,7 +111,7 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
     // The sample gives off what the pump takes out above the leak.
     const double released = content[size_t(2 * step)] - content[size_t(2 * step) + 1];
     EXPECT_GT(released, 2.5);  // umol
-    EXPECT_NEAR(std::atof(f[8].c_str()), released, released * 0.03);
+    EXPECT_NEAR(std::atof(f[8].c_str()), released, released * 0.03) << out;
   }
 }
 

@@ -21,7 +21,14 @@ struct TRows {
     if (temp == 0) temperature.AddOutlier(temperature.GetCount() - 1);
   }
   TStepRows Step(int first, int last) const {
-    return {&time, &current, &sensor, &temperature, first, last};
+    TStepRows rows;
+    rows.Time = &time;
+    rows.PumpCurrent = &current;
+    rows.SensorVoltage = &sensor;
+    rows.Temperature = &temperature;
+    rows.First = first;
+    rows.Last = last;
+    return rows;
   }
 };
 
@@ -84,6 +91,7 @@ TEST(ProgramSummary, OneLinePerStepInTheLocalesNumbers) {
   f.OxygenMol = 3.75e-6;
   f.OxygenAboveFinalMol = 2.5e-6;
   f.FinalCurrent = 0.00125;
+  f.HasSensor = true;
   f.MeanSensor = 0.004;
   EXPECT_EQ(SummaryLine(e, 0.004, f),
             "2;0,004;2024-05-17 14:35:07;2024-05-17 15:22:00;2813;equilibrium;1,5;3,75;2,5;"
@@ -93,6 +101,31 @@ TEST(ProgramSummary, OneLinePerStepInTheLocalesNumbers) {
             "OxygenAboveFinal(umol);FinalCurrent(A);FinalRate(mA/min);MeanSensor(V);"
             "MeanTemperature(\u00BAC)");
   EXPECT_EQ(SummaryPath("/lab", e.Start), "/lab/Userdata/Programs/2024-05-17_14_35.txt");
+}
+
+// A cycle whose instrument gave no reading holds 0: the charge runs from the row before it to
+// the row after it, and the sensor's mean leaves it out.
+TEST(ProgramSummary, RowsWithoutAReadingArePassedOver) {
+  TRows r;
+  const double mA = 1.0 / 1024;
+  TRtDoubleVector currentRead, sensorRead;
+  const double currents[] = {2 * mA, 0, 2 * mA, 1 * mA};
+  const double sensors[] = {0.002, 0.002, 0, 0.002};
+  for (int i = 0; i < 4; ++i) {
+    r.Add(45000 + i * kDay, currents[i], sensors[i], 0);
+    currentRead.Add(currents[i] != 0);
+    sensorRead.Add(sensors[i] != 0);
+  }
+  TStepRows rows = r.Step(0, 3);
+  rows.CurrentRead = &currentRead;
+  rows.SensorRead = &sensorRead;
+  const TStepFigures f = StepFigures(rows, 45000, 45000 + 3 * kDay, 2.8125);
+  EXPECT_EQ(f.Charge, (2 * 2 + 1.5) * mA * kRowSeconds);
+  EXPECT_EQ(f.FinalCurrent, 1.5 * mA);  // rows 1 to 3: from row 2 to row 3
+  EXPECT_EQ(f.MeanSensor, 0.002);       // rows 1 and 3
+  EXPECT_TRUE(f.HasSensor);
+  currentRead.SetValue(3, 0);
+  EXPECT_EQ(StepFigures(rows, 45000, 45000 + 3 * kDay, 0).FinalCurrent, 2 * mA);  // row 2
 }
 
 }  // namespace

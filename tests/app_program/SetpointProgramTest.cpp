@@ -163,6 +163,26 @@ TEST_F(SetpointProgramTest, StartWithoutATimeBeginsAtTheFirstCycle) {
   EXPECT_EQ(program.StatusText(At(13)), "No program running");
 }
 
+// A cycle without readings says nothing: the hold goes on through it, but it cannot end the
+// step by equilibrium; the time limit still can.
+TEST_F(SetpointProgramTest, CyclesWithoutReadingsNeitherSettleNorUnsettle) {
+  program.SetSteps({Step(0.002, 0, 6, 0.01, 2, 2), Step(0.004, 0, 30, 0.01, 3, 2)});
+  program.Start(0, At(0));
+  program.Cycle(Cycle(1, 0));
+  TProgramCycle failed = Cycle(2, 5, 0.002, true);
+  failed.ReadingsValid = false;
+  EXPECT_FALSE(program.Cycle(failed).Ended);
+  failed.Time = At(3);
+  EXPECT_FALSE(program.Cycle(failed).Ended);  // settled 2 minutes, but no reading
+  const TProgramUpdate u = program.Cycle(Cycle(3.5, 0));
+  ASSERT_TRUE(u.Ended);
+  EXPECT_EQ(u.Ended->Reason, TStepEnd::Equilibrium);
+  EXPECT_NEAR(u.Ended->SettledMinutes, 2.5, 1e-6);
+  program.Cycle(Cycle(4, 1));
+  failed.Time = At(33.5);
+  EXPECT_EQ(program.Cycle(failed).Ended->Reason, TStepEnd::TimeLimit);
+}
+
 TEST(PumpAtLimit, MaximumWithinAThousandthAndOffBelowATenThousandth) {
   for (const auto& [current, at] : {std::pair{0.008, true},
                                     {0.007992, true},
