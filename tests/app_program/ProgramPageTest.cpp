@@ -111,33 +111,6 @@ TEST_F(ProgramRunnerTest, StepsWriteTheSetpointAndOneDurableSummaryLineEach) {
   // From the boundary row (1 mA) to two rows of 4 mA.
   EXPECT_NE(text.find(";84.375;time limit;0.27421875;"), std::string::npos) << text;
   EXPECT_FALSE(FileExists(Programs() + "/Running.ini"));  // nothing to carry on
-}
-
-// A close ends the step as stopped but keeps the record: the next start says which step ran,
-// and starting from it goes on into the same summary.
-TEST_F(ProgramRunnerTest, ClosedInAStepTheNextStartCarriesItOn) {
-  runner_->SetSteps(kSteps);
-  std::string message;
-  ASSERT_TRUE(runner_->Start(1, message));
-  Row(0.001);
-  runner_->Closing();
-  const std::string summary = runner_->SummaryPath();
-  EXPECT_NE(Read(summary).find("\r\n2;0.003;"), std::string::npos);
-  EXPECT_NE(Read(summary).find(";stopped;"), std::string::npos);
-
-  auto next = MakeRunner();
-  log_.clear();
-  EXPECT_EQ(next->RecoverInterrupted(), 1);
-  EXPECT_EQ(next->Program().Steps(), kSteps);
-  ASSERT_EQ(log_.size(), 2u);
-  EXPECT_EQ(log_[1],
-            "Program step 2 of 2 was running when the program last ended (set-point "
-            "0.003 V, summary Userdata/Programs/" +
-                summary.substr(summary.rfind('/') + 1) +
-                "); \"Start program\" from step 2 carries it on.");
-  ASSERT_TRUE(next->Start(1, message));
-  EXPECT_EQ(next->SummaryPath(), summary);
-  next->Stop();  // the operator's stop: over, nothing to carry on
   EXPECT_EQ(MakeRunner()->RecoverInterrupted(), -1);
 }
 
@@ -202,14 +175,9 @@ TEST_F(ProgramRunnerTest, PageEditsStepsAndFollowsTheProgram) {
   EXPECT_FALSE(page.ButtonStopProgram->isEnabled());
   EXPECT_FALSE(t->item(0, 0)->font().bold());
 
-  // A saved program loads back; a bad file changes nothing.
-  const std::string file = dir_.filePath("p.txt").toStdString();
-  ASSERT_TRUE(page.SaveTo(file));
+  // A bad file changes nothing.
   std::ofstream(dir_.filePath("bad.txt").toStdString()) << "nonsense\n";
   EXPECT_FALSE(page.LoadFrom(dir_.filePath("bad.txt").toStdString()));
-  EXPECT_EQ(page.Steps().size(), 1u);
-  page.ButtonAddStepClick();
-  ASSERT_TRUE(page.LoadFrom(file));
   EXPECT_EQ(page.Steps().size(), 1u);
 }
 

@@ -84,29 +84,33 @@ TEST_F(SetpointProgramTest, StepEndsByEquilibriumOnceTheMinimumTimeAndTheHoldHav
 }
 
 // Any cycle that is not settled starts the hold again: a rate beyond the limit either way, an
-// unknown rate, a sensor off its set-point by more than the band, the pump at a limit.
+// unknown rate, a sensor off its set-point by more than the band, the pump at a limit. A cycle
+// right at the limits is settled: the hold from minute 2 is over at 7.
 TEST_F(SetpointProgramTest, EveryUnsettledCycleStartsTheHoldAgain) {
   struct Case {
     const char* name;
-    TProgramCycle disturbance;  // at minute 4
+    TProgramCycle atFour;
+    double end;  // minute
   };
   TProgramCycle unknown = Cycle(4, 0);
   unknown.RateKnown = false;
-  for (const Case& c : {Case{"rate above", Cycle(4, 0.0101)}, Case{"rate below", Cycle(4, -0.0101)},
-                        Case{"rate unknown", unknown}, Case{"sensor low", Cycle(4, 0, 0.00051)},
-                        Case{"sensor high", Cycle(4, 0, -0.00051)},
-                        Case{"pump at a limit", Cycle(4, 0, 0, true)}}) {
+  for (const Case& c :
+       {Case{"at the limits", Cycle(4, -0.01, -0.0005), 7},
+        Case{"rate above", Cycle(4, 0.0101), 7.5}, Case{"rate below", Cycle(4, -0.0101), 7.5},
+        Case{"rate unknown", unknown, 7.5}, Case{"sensor low", Cycle(4, 0, 0.00051), 7.5},
+        Case{"sensor high", Cycle(4, 0, -0.00051), 7.5},
+        Case{"pump at a limit", Cycle(4, 0, 0, true), 7.5}}) {
     SCOPED_TRACE(c.name);
     TSetpointProgram p;
     p.SetSteps({Step(0.002, 0, 60, 0.01, 3, 2), Step(0.004, 0, 60, 0.01, 3, 2)});
     p.Start(0, At(0));
-    EXPECT_FALSE(p.Cycle(Cycle(2, 0.01, 0.0005)).Ended);  // the limits themselves are settled
-    EXPECT_FALSE(p.Cycle(c.disturbance).Ended);
-    EXPECT_FALSE(p.Cycle(Cycle(4.5, 0)).Ended);
-    EXPECT_FALSE(p.Cycle(Cycle(7, 0)).Ended);  // 2.5 min settled, not 3
-    const TProgramUpdate u = p.Cycle(Cycle(7.5, 0));
+    TProgramUpdate u;
+    for (const TProgramCycle& cycle :
+         {Cycle(2, 0.01, 0.0005), c.atFour, Cycle(4.5, 0), Cycle(7, 0), Cycle(7.5, 0)})
+      if (!u.Ended) u = p.Cycle(cycle);
     ASSERT_TRUE(u.Ended);
     EXPECT_EQ(u.Ended->Reason, TStepEnd::Equilibrium);
+    EXPECT_EQ(u.Ended->End, At(c.end));
   }
 }
 
