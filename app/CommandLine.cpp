@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "app/Metrics.h"
 
@@ -50,6 +51,27 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   const QCommandLineOption simVolume(QStringLiteral("sim-volume"),
                                      QStringLiteral("Gas volume of the simulated cell in mL."),
                                      QStringLiteral("ML"));
+  const QCommandLineOption simLeak(QStringLiteral("sim-leak"),
+                                   QStringLiteral("Leak of the simulated cell, mol/(s bar)."),
+                                   QStringLiteral("K"));
+  const QCommandLineOption simSample(
+      QStringLiteral("sim-sample"),
+      QStringLiteral("A sample in the simulated cell, with the default capacity and time "
+                     "constant."));
+  const QCommandLineOption simSampleCapacity(
+      QStringLiteral("sim-sample-capacity"),
+      QStringLiteral("The simulated sample's capacity: mol O2 taken up per decade of oxygen "
+                     "pressure."),
+      QStringLiteral("MOL"));
+  const QCommandLineOption simSampleTau(
+      QStringLiteral("sim-sample-tau"),
+      QStringLiteral("Time constant of the simulated sample's oxygen exchange, s."),
+      QStringLiteral("S"));
+  const QCommandLineOption program(
+      QStringLiteral("program"),
+      QStringLiteral("Load the set-point program FILE; with --headless it starts with Run and "
+                     "the run closes when the program has ended."),
+      QStringLiteral("FILE"));
   const QCommandLineOption headless(
       QStringLiteral("headless"),
       QStringLiteral("No window on screen: message boxes printed, Run pressed, the log on "
@@ -66,8 +88,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                      "(e.g. 127.0.0.1:9464; a port alone listens on this computer only). "
                      "Overrides \"Metrics address\" of the settings file."),
       QStringLiteral("ADDRESS:PORT"));
-  p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, headless,
-                cycles, screenshot, metrics});
+  p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, simLeak,
+                simSample, simSampleCapacity, simSampleTau, headless, cycles, screenshot, program,
+                metrics});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -112,6 +135,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   o.SimulateBypass = p.isSet(simulateBypass);
   o.Headless = p.isSet(headless);
   o.Screenshot = p.value(screenshot).toStdString();
+  o.Program = p.value(program).toStdString();
   o.Page = p.value(page).toStdString();
   for (const QString& v : p.values(set)) o.Settings.push_back(v.toStdString());
   for (const QString& v : p.values(testHook)) o.TestHooks.push_back(v.toStdString());
@@ -149,6 +173,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
     if (!ParseMetricsAddress(o.Metrics, error))
       return fail(QStringLiteral("--metrics: %1.").arg(QString::fromStdString(error)));
   }
+  for (const auto& [opt, out] :
+       {std::pair{&simLeak, &o.SimLeak}, std::pair{&simSampleCapacity, &o.SimSampleCapacity},
+        std::pair{&simSampleTau, &o.SimSampleTau}})
+    if (!number(*opt, *out))
+      return fail(QStringLiteral("--%1 needs a positive number, not '%2'.")
+                      .arg(opt->names().first(), p.value(*opt)));
+  o.SimSample = p.isSet(simSample) || p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
   if (p.isSet(cycles)) {
     bool ok = false;
     o.Cycles = p.value(cycles).toInt(&ok);

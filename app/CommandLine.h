@@ -16,6 +16,13 @@ struct TCommandLine {
   // (platform::SetTimeScale); simulated runs only, 1 otherwise.
   double SimTimeScale = 1;
   double SimVolume = 0;  // 0: the bench's default
+  double SimLeak = 0;    // 0: the bench's default
+  // A sample in the simulated cell, its capacity (mol O2 per decade of pressure) and time
+  // constant (s); 0: the bench's default.
+  bool SimSample = false;
+  double SimSampleCapacity = 0;
+  double SimSampleTau = 0;
+  std::string Program;  // a program file, started with Run in a headless run
   bool Headless = false;
   int Cycles = 0;  // 0: run until closed
   std::string Screenshot;

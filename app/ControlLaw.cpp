@@ -1,5 +1,7 @@
 #include "app/ControlLaw.h"
 
+#include <algorithm>
+
 #include "platform/FormatSettings.h"
 
 TPiLawResult PiLaw(const TPiLawInput& in) {
@@ -28,9 +30,14 @@ TPiLawResult PiLaw(const TPiLawInput& in) {
     bandLines();
     double P = B > 0 ? e / B : 0;
     if (!(P >= 0)) P = 0;
+    const double BTi = B * Ti;
+    if (in.HoldIntegralWhenSaturated && BTi > 0) {
+      const double held = std::clamp(in.OldIntegral, -BTi, BTi);
+      const double q0 = (held / BTi + P) * Imax;
+      if ((q0 >= Imax && e > 0) || (q0 <= 0 && e < 0)) integral = held;
+    }
     m.push_back("Proportional effect  : " + FormatFloat("0.###", P * 100) + " %");
     m.push_back("Integral sum         : " + FormatFloat("0.#####", integral));
-    const double BTi = B * Ti;
     double I = 0;
     if (BTi > 0) {
       if (!(integral <= BTi)) integral = BTi;

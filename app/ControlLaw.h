@@ -14,6 +14,9 @@ struct TPiLawInput {
   double SensorVoltage = 0;      // V, this cycle's reading
   double CurrentCompliance = 0;  // A, full scale of the output
   bool PumpIsOn = false;
+  // The integral is held while the output sits at 0 or at the full scale and the error pushes
+  // it further (off: the law as it always was).
+  bool HoldIntegralWhenSaturated = false;
 };
 
 struct TPiLawResult {
@@ -27,5 +30,7 @@ struct TPiLawResult {
 // full current and the integral zeroed; otherwise P = max(0, e / B) and the integral clamped
 // to +-B*Ti, the output (P + integral / (B*Ti)) * compliance limited to 0 .. compliance.
 // A band of 0 leaves only the step at the set-point; a band or integral length of 0 switches
-// the integral term off (the sum is held at 0).
+// the integral term off (the sum is held at 0). With HoldIntegralWhenSaturated the sum keeps
+// the previous cycle's value when that value, with this cycle's P, already gives 0 or the full
+// scale and the error has the sign that drives the output further that way.
 TPiLawResult PiLaw(const TPiLawInput& in);

@@ -428,6 +428,29 @@ TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& colum
   return WriteRows(columns, firstRow, path, false, {});
 }
 
+TSaveResult AppendLine(const std::string& path, const std::string& header,
+                       const std::string& line) {
+  TSaveResult result;
+  result.path = path;
+  try {
+    TDataFileWriter file;
+    if (FileExists(path)) {
+      file.OpenAppend(path);
+    } else {
+      file.OpenNew(path);
+      file.Buffer() += header;
+    }
+    file.Buffer() += line;
+    file.Finish();
+    result.ok = true;
+    result.rowsWritten = 1;
+  } catch (const TIoFailure& e) {
+    result.errorClass = "EInOutError";
+    result.message = e.what();
+  }
+  return result;
+}
+
 std::string SaveFailureText(const TSaveResult& result, TDateTime now) {
   return "Manual or automatic save failed.\r\n\r\nTime: " + FormatDateTime("c", now) +
          "\r\n\r\nError class: " + result.errorClass + "\r\n\r\nMessage: " + result.message;

@@ -86,6 +86,10 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
 // file there yet. No progress lines.
 TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& columns, int firstRow,
                             TDateTime now);
+// One line (bytes as they stand, line end included) appended to path, the file created with
+// header first when it does not exist; durable once it returns ok. A failure leaves the file as
+// it was.
+TSaveResult AppendLine(const std::string& path, const std::string& header, const std::string& line);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);

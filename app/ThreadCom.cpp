@@ -91,6 +91,7 @@ void TThreadCom::Execute() {
   law.SensorVoltage = Channel2Voltage;
   law.CurrentCompliance = SMUCurrentCompliance;
   law.PumpIsOn = PumpIsOn;
+  law.HoldIntegralWhenSaturated = HoldIntegral;
   TPiLawResult r = PiLaw(law);
   Integral = r.Integral;
   M.insert(M.end(), std::make_move_iterator(r.Lines.begin()),

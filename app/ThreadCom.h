@@ -59,6 +59,7 @@ class TThreadCom {
   double IntegralStrength = 0;
   double Integral = 0;
   bool PumpIsOn = false;
+  bool HoldIntegral = false;  // TPiLawInput::HoldIntegralWhenSaturated
   std::vector<std::string> M;
   bool SlowQueryPerform = false;
   bool SlowQueryOk = false;

@@ -20,6 +20,7 @@
 #include "app/LogView.h"
 #include "app/MessageBox.h"
 #include "app/Termination.h"
+#include "app/ProgramRunner.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
 #include "platform/IniFile.h"
@@ -70,6 +71,7 @@ TFormZenkar2::TFormZenkar2(const TStartOptions& options, QWidget* parent)
   FormCreate();
   if (!logFileOk) Log(LogFileFailureText(logPath, logError));  // after the search's findings
   StartJournal();
+  RecoverProgram();
 }
 
 TFormZenkar2::~TFormZenkar2() {
@@ -166,6 +168,7 @@ void TFormZenkar2::ButtonRunClick() {
   if (DevicesConfigured) {
     Log("");
     Log("Program set to run");
+    fCharge.Reset();
     Timer1->start();
     PublishMetrics();
   } else {
@@ -288,6 +291,7 @@ void TFormZenkar2::StartCycle() {
     w->TargetSetpoint = RtDoubleEditTargetSetpoint->Value();
     w->ProportionalBand = RtDoubleEditProportionalBand->Value();
     w->PumpIsOn = CheckBoxPumpIsOn->isChecked();
+    w->HoldIntegral = CheckBoxHoldIntegral->isChecked();
     w->OldIntegral = ThreadData.Integral;
     w->LastExecutionTime = ThreadData.ReadTime;
     w->IntegralStrength = RtDoubleEditIntegral->Value();
@@ -347,6 +351,7 @@ void TFormZenkar2::PresentResults() {
     set(LabelLeadResistance, FormatFloat("0.###", ThreadData.Channel1Resistance));
   ThreadData.DataTreated = true;
   LastCycleReadTime = ThreadData.ReadTime;
+  ProgramCyclePresented();
   if (CycleCounter % fAutosavePeriod == 0) Save(true);
   ++fPresented;
   NoteMetricsCycle();
@@ -406,6 +411,7 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
   FlushLog();
   ClosingSave();
   if (OnClosing) OnClosing();
+  ProgramRunner->Closing();
   ReapWorkers(true);
   if (!fLeakInstruments) FreeInstruments();
   MemoLog->FlushFinished();

@@ -18,6 +18,7 @@
 #include "app/DataFiles.h"
 #include "app/GraphBindings.h"
 #include "app/Metrics.h"
+#include "app/ProgramSummary.h"
 #include "app/StatusFrame.h"
 #include "app/ThreadCom.h"
 #include "chart/data/RtVectors.h"
@@ -40,6 +41,8 @@ class QTabWidget;
 class QTimer;
 class TAutoScan;
 class TLogView;
+class TProgramPage;
+class TProgramRunner;
 class TRunJournal;
 class TSchematic;
 
@@ -112,6 +115,11 @@ class TFormZenkar2 : public QMainWindow {
   const std::string& MetricsAddressSetting() const { return fMetricsAddress; }
   // After the close: 0 when every row is in the data folder (CloseRules.h).
   int CloseExitCode() const { return ::CloseExitCode(fCloseOutcome); }
+  // The set-point program: 1-based step running (0: none); oxygen the pump took out of the
+  // cell since Run, mol (the charge's Q / 4F).
+  int ProgramStep() const;
+  double OxygenPumpedMoles() const { return fCharge.OxygenMol(); }
+  TProgramRunner* ProgramRunner = nullptr;
 
   // Controls.
   QTimer* Timer1 = nullptr;
@@ -131,6 +139,7 @@ class TFormZenkar2 : public QMainWindow {
   QSplitter* PanelControl = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheetOperation = nullptr;
+  TProgramPage* TabSheetProgram = nullptr;
   QWidget* TabSheetGraph = nullptr;
   QWidget* TabSheetSave = nullptr;
   QWidget* TabSheetDebug = nullptr;
@@ -142,6 +151,9 @@ class TFormZenkar2 : public QMainWindow {
   TRtDoubleEdit* RtDoubleEditIntegral = nullptr;
   TRtDoubleEdit* RtDoubleEditVoltageCompliance = nullptr;
   QCheckBox* CheckBoxPumpIsOn = nullptr;
+  QCheckBox* CheckBoxHoldIntegral = nullptr;
+  QLabel* LabelCharge = nullptr;  // charge passed since Run, C
+  QLabel* LabelOxygen = nullptr;  // oxygen pumped since Run, umol
   TRtDoubleEdit* RtDoubleEditSamplingSpeed = nullptr;
   TRtIntegerEdit* RtIntegerEditTemperatureFrequency = nullptr;
   QPushButton* ButtonRun = nullptr;
@@ -201,6 +213,12 @@ class TFormZenkar2 : public QMainWindow {
   QWidget* BuildSavePage();
   QWidget* BuildDebugPage();
   void BuildGraphs();
+  // The set-point program's runner and page (frmZenkar2Program.cpp).
+  void BuildProgram();
+  // One presented row for the charge since Run and the program.
+  void ProgramCyclePresented();
+  // Says which step a program that did not end was in, and offers to carry it on.
+  void RecoverProgram();
   TGraphVectors GraphVectors() const;
   void ConnectEditErrors();
   TTickInput TickInput() const;
@@ -243,6 +261,7 @@ class TFormZenkar2 : public QMainWindow {
   int fPresented = 0;
   TMetricsSnapshot fMetrics;  // what only presented cycles, saves and abandons change
   std::string fMetricsAddress;
+  TChargeCounter fCharge;
   bool fClosed = false;
   bool fShown = false;
   bool fKeepOnScreen = false;     // shown on a real screen: kept inside its available area

@@ -39,8 +39,8 @@ TMetricsSnapshot TFormZenkar2::MetricsSnapshot() const {
 }
 
 void TFormZenkar2::ProgramMetrics(TMetricsSnapshot& s) const {
-  s.ProgramStep = 0;
-  s.OxygenPumpedMoles = 0;
+  s.ProgramStep = ProgramStep();
+  s.OxygenPumpedMoles = OxygenPumpedMoles();
 }
 
 void TFormZenkar2::PublishMetrics() {

@@ -12,10 +12,12 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/LogView.h"
+#include "app/ProgramPage.h"
 #include "app/Schematic.h"
 
 namespace {
@@ -58,11 +60,17 @@ void TFormZenkar2::BuildWindow() {
   PanelControl->setChildrenCollapsible(false);
   PageControl1 = new QTabWidget(PanelControl);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  // Five pages in the column's width: the tab captions a point smaller than the rest.
+  QFont tabs = PageControl1->tabBar()->font();
+  tabs.setPointSize(7);
+  PageControl1->tabBar()->setFont(tabs);
   TabSheetOperation = BuildOperationPage();
   TabSheetGraph = BuildGraphPage();
   TabSheetSave = BuildSavePage();
   TabSheetDebug = BuildDebugPage();
   PageControl1->addTab(TabSheetOperation, QStringLiteral("Operation"));
+  BuildProgram();
+  PageControl1->addTab(TabSheetProgram, QStringLiteral("Program"));
   PageControl1->addTab(TabSheetGraph, QStringLiteral("Graph setting"));
   PageControl1->addTab(TabSheetSave, QStringLiteral("Save"));
   PageControl1->addTab(TabSheetDebug, QStringLiteral("Debug"));
@@ -149,6 +157,23 @@ QWidget* TFormZenkar2::BuildOperationPage() {
   buttons->addWidget(ButtonStop);
   fProg->addRow(buttons);
   v->addWidget(gProg);
+
+  // Below the original groups, which keep their places.
+  auto* gTitration = new QGroupBox(QStringLiteral("Titration"));
+  auto* fTitration = new QFormLayout(gTitration);
+  fTitration->setContentsMargins(6, 2, 6, 2);
+  fTitration->setVerticalSpacing(2);
+  CheckBoxHoldIntegral =
+      new QCheckBox(QStringLiteral("Hold the integral while the pump is saturated"));
+  CheckBoxHoldIntegral->setObjectName(QStringLiteral("CheckBoxHoldIntegral"));
+  LabelCharge = new QLabel(QStringLiteral("0"));
+  LabelCharge->setObjectName(QStringLiteral("LabelCharge"));
+  LabelOxygen = new QLabel(QStringLiteral("0"));
+  LabelOxygen->setObjectName(QStringLiteral("LabelOxygen"));
+  fTitration->addRow(CheckBoxHoldIntegral);
+  fTitration->addRow(QStringLiteral("Charge since Run (C)"), LabelCharge);
+  fTitration->addRow(QString::fromUtf8("Oxygen pumped (\u00B5mol)"), LabelOxygen);
+  v->addWidget(gTitration);
   v->addStretch(1);
   connect(ButtonRun, &QPushButton::clicked, this, &TFormZenkar2::ButtonRunClick);
   connect(ButtonStop, &QPushButton::clicked, this, &TFormZenkar2::ButtonStopClick);

@@ -18,6 +18,9 @@
 #include "app/LogView.h"
 #include "app/MessageBox.h"
 #include "app/MetricsEndpoint.h"
+#include "app/ProgramFile.h"
+#include "app/ProgramPage.h"
+#include "app/ProgramRunner.h"
 #include "app/StartupFolders.h"
 #include "app/Termination.h"
 #include "app/TestHooks.h"
@@ -60,6 +63,30 @@ std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZ
   return endpoint;
 }
 
+// The program of --program in the window; a headless run starts it with Run and closes when
+// it has ended. On a simulated sample each step's start and end log the sample's own oxygen
+// content, the figure the summary's oxygen is to match.
+void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
+                 sim::Bench* bench) {
+  if (bench && bench->Cell().SampleMolPerDecade > 0) {
+    const auto content = [bench] {
+      AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
+               " umol");
+    };
+    QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
+    QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
+  }
+  if (!program.Ok) return;
+  window.TabSheetProgram->SetSteps(program.Steps);
+  if (!headless) return;
+  QTimer::singleShot(0, &window, [&window] {
+    std::string message;
+    if (!window.ProgramRunner->Start(0, message)) ShowMessage(message);
+  });
+  QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
+                   [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +117,14 @@ int main(int argc, char** argv) {
   const TCommandLineResult cl = ParseCommandLine(QCoreApplication::arguments(), version);
   if (Answered(cl, rc)) return rc;
   TCommandLine args = cl.Options;
+  TProgramFileResult program;
+  if (!args.Program.empty()) {
+    program = LoadProgramFile(args.Program);
+    if (!program.Ok) {
+      std::cerr << "zenkar-pro: " << program.Message << "\n";
+      return 1;
+    }
+  }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
   if (folders.Placement == TFolderPlacement::UserFolders && !MakeUserFolders(folders.SettingsDir))
@@ -108,7 +143,17 @@ int main(int argc, char** argv) {
     sim::BenchOptions bo;
     bo.RegisterInPortList = true;
     if (args.SimSpeed > 0) bo.SpeedFactor = args.SimSpeed;
+    // Above a scale of 4 a reply paced byte by byte can reach the port in pieces further apart
+    // than the scaled pause after which a read takes what has come: each is sent whole.
+    bo.PaceOutput = args.SimTimeScale <= 4;
     if (args.SimVolume > 0) bo.Cell.VolumeML = args.SimVolume;
+    if (args.SimLeak > 0) bo.Cell.LeakMolPerSecBar = args.SimLeak;
+    if (args.SimSample) {
+      bo.Cell.SampleMolPerDecade = args.SimSampleCapacity > 0
+                                       ? args.SimSampleCapacity
+                                       : sim::CellParameters::kDefaultSampleMolPerDecade;
+      if (args.SimSampleTau > 0) bo.Cell.SampleTauS = args.SimSampleTau;
+    }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;
     if (!bench->Start(&error)) {
@@ -178,6 +223,7 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
+  WireProgram(*window, program, args.Headless, bench.get());
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();

@@ -1,4 +1,5 @@
 #include "platform/FormatSettings.h"
+#include "platform/TermiosPort.h"
 
 #include <QLocale>
 #include <QString>
@@ -766,7 +767,7 @@ void AppendDateTime(std::string& out, std::string_view f, const DateTimeParts& p
 
 TDateTime Now() {
   using namespace std::chrono;
-  const auto now = system_clock::now();
+  const auto now = platform::WallClockNow();
   const auto secs = floor<seconds>(now);
   const int ms = int(duration_cast<milliseconds>(now - secs).count());
   const std::time_t t = system_clock::to_time_t(secs);

@@ -65,7 +65,7 @@ void AppendFloatToStr(std::string& out, double value, const TFormatSettings& fs)
 
 // Date-time values: days since 30 December 1899, the fraction being the time of day.
 using TDateTime = double;
-TDateTime Now();  // local wall-clock time
+TDateTime Now();  // local wall-clock time (platform::WallClockNow)
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                          int millisecond = 0);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -261,8 +262,45 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(static_cast<double>(ns) * f / 1e6);
 }
 
+namespace {
+
+// The scaled wall clock: from the moment the scale was set it runs F times faster.
+struct TWallAnchor {
+  std::mutex Lock;
+  std::chrono::system_clock::time_point Wall;
+  std::chrono::steady_clock::time_point Steady;
+};
+
+TWallAnchor& WallAnchor() {
+  static TWallAnchor anchor;
+  return anchor;
+}
+
+std::chrono::system_clock::time_point ScaledWall(const TWallAnchor& a, double f) {
+  using namespace std::chrono;
+  const auto real = duration<double>(steady_clock::now() - a.Steady);
+  return a.Wall + duration_cast<system_clock::duration>(real * f);
+}
+
+}  // namespace
+
 void SetTimeScale(double f) {
-  if (f > 0) gTimeScale.store(f);
+  if (!(f > 0)) return;
+  TWallAnchor& a = WallAnchor();
+  std::lock_guard<std::mutex> lock(a.Lock);
+  const double old = gTimeScale.load();
+  // The clock goes on from where it is, at the new pace.
+  a.Wall = old == 1.0 ? std::chrono::system_clock::now() : ScaledWall(a, old);
+  a.Steady = std::chrono::steady_clock::now();
+  gTimeScale.store(f);
+}
+
+std::chrono::system_clock::time_point WallClockNow() {
+  if (gTimeScale.load(std::memory_order_relaxed) == 1.0) return std::chrono::system_clock::now();
+  TWallAnchor& a = WallAnchor();
+  std::lock_guard<std::mutex> lock(a.Lock);
+  const double f = gTimeScale.load();
+  return f == 1.0 ? std::chrono::system_clock::now() : ScaledWall(a, f);
 }
 
 double TimeScale() {

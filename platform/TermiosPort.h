@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,6 +106,11 @@ int64_t MonotonicMs();
 // only simulated runs set it (the command line refuses it otherwise). F must be positive.
 void SetTimeScale(double f);
 double TimeScale();
+
+// The wall clock of the process (platform::Now reads it): the system clock, or in a time-scaled
+// run a clock that goes on from the moment the scale was set at F times the real pace, so that
+// the program's time stamps, the control law's integral and the simulated cell keep one pace.
+std::chrono::system_clock::time_point WallClockNow();
 
 // A real-time interval of nominal ms under the time scale: ms / F rounded, at least 1 ms (for
 // timers of the program that keep pace with the transport). ms itself when F is 1.

@@ -7,7 +7,8 @@
 #     bash scripts/screenshots.sh
 #
 # The two long runs measure for about two minutes so that the graphs have history; all runs
-# go side by side. CYCLES=N changes the length of the long ones.
+# go side by side. CYCLES=N changes the length of the long ones; ONLY="name ..." makes only the
+# runs named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,6 +28,7 @@ pids=()
 run() {
   local name=$1 settings=$2
   shift 2
+  [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $name "* ]] || return 0
   mkdir -p "$work/$name"
   [ -z "$settings" ] || printf '%b' "$settings" >"$work/$name/zenkar-pro.ini"
   QT_QPA_PLATFORM=offscreen "$program" --base-dir "$work/$name" --headless "$@" \
@@ -51,6 +53,16 @@ run only-last "" --simulate-bypass --sim-speed 8 --cycles "$cycles" \
   --set RadioButtonPumpTimeAxisSeconds --set CheckBoxPumpTimeAxisSlit \
   --set RadioButtonSensorTimeAxisSeconds --set CheckBoxSensorTimeAxisSlit \
   --screenshot-part "PanelGraph=$images/graphs-only-last.png"
+
+# A titration program on the simulated cell with its default sample, thirty times faster than
+# real time: three steps of 1 mV done, the fourth under way when the window closes.
+printf '%s\n' 'Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes' \
+  '# steps of 1 mV' '0.001;5;60;0.02;3;3' '0.002;5;60;0.02;3;3' '0.003;5;60;0.02;3;3' \
+  '0.004;5;60;0.02;3;3' >"$work/titration.txt"
+run program "" --simulate-bypass --sim-time-scale 30 --sim-sample --program "$work/titration.txt" \
+  --page Program --set CheckBoxRateOfChange --set RtIntegerEditRateOfChangeObserveTime=3 \
+  --cycles 900 --screenshot "$images/window-program.png" \
+  --screenshot-part "PageControl1=$images/page-program.png"
 
 # The pages as they come up.
 run page-operation "" --simulate-bypass --cycles 1 \

@@ -13,12 +13,17 @@ constexpr double kMinLogPressure = -20000;
 
 CellModel::CellModel(const CellParameters& p) : params_(p), rng_(p.Seed) {
   SetPressureBar(p.InitialPressureBar);
+  sampleMol_ = SampleAtLog(logPressure_);
 }
 
 void CellModel::SetParameters(const CellParameters& p) {
   if (p.InitialPressureBar != params_.InitialPressureBar) SetPressureBar(p.InitialPressureBar);
   if (p.Seed != params_.Seed) rng_.seed(p.Seed);
+  const bool newSample = p.SampleMolPerDecade != params_.SampleMolPerDecade ||
+                         p.InitialPressureBar != params_.InitialPressureBar;
   params_ = p;
+  // A sample put in (or changed) starts in equilibrium with the gas.
+  if (newSample) sampleMol_ = SampleAtLog(logPressure_);
 }
 
 void CellModel::SetPressureBar(double p) {
@@ -84,24 +89,46 @@ PumpOperatingPoint CellModel::PumpAtLog(double logPressure) const {
   return op;
 }
 
-double CellModel::Rate(double logPressure) const {
-  double molPerSec = -PumpAtLog(logPressure).CurrentA / (4 * kFaraday) +
-                     params_.LeakMolPerSecBar * (params_.RefPressureBar - std::exp(logPressure));
-  return molPerSec / MolPerBar();
+double CellModel::SampleAtLog(double logPressure) const {
+  if (!(params_.SampleMolPerDecade > 0)) return 0;
+  const double ref = params_.RefPressureBar > 0 ? std::log(params_.RefPressureBar) : 0;
+  return params_.SampleMolPerDecade * (logPressure - ref) / std::log(10.0);
 }
 
-// Solves p1 = p0 + h * Rate(p1). Rate falls with p (more leak in at low pressure, more pump
-// current where the compliance lets it), so the left side minus the right rises with p1 and
-// the root is unique; it is found by bisection on log p.
-double CellModel::ImplicitStep(double logPressure, double h) const {
+double CellModel::SampleEquilibriumMol(double pressureBar) const {
+  return pressureBar > 0 ? SampleAtLog(std::log(pressureBar)) : SampleAtLog(kMinLogPressure);
+}
+
+double CellModel::SampleAfter(double sampleMol, double logPressure, double h) const {
+  if (!(params_.SampleMolPerDecade > 0)) return sampleMol;
+  const double target = SampleAtLog(logPressure);
+  if (!(params_.SampleTauS > 0)) return target;
+  const double r = h / params_.SampleTauS;
+  return (sampleMol + r * target) / (1 + r);
+}
+
+// Solves, for the pressure p1 at the end of the step (sample content s1 with it),
+//   V/RT (p1 - p0) + (s1 - s0) = h (-I(p1) / 4F + k (p_ref - p1)).
+// The gas, the sample's content and the pump current all rise with p1 and the leak falls, so
+// the left side minus the right rises with p1 and the root is unique; it is found by bisection
+// on log p.
+double CellModel::ImplicitStep(double logPressure, double sampleMol, double h) const {
   const double p0 = std::exp(logPressure);
-  auto g = [&](double y) { return std::exp(y) - p0 - h * Rate(y); };
+  const double molPerBar = MolPerBar();
+  auto g = [&](double y) {
+    const double p = std::exp(y);
+    const double in = -PumpAtLog(y).CurrentA / (4 * kFaraday) +
+                      params_.LeakMolPerSecBar * (params_.RefPressureBar - p);
+    return p - p0 + (SampleAfter(sampleMol, y, h) - sampleMol - h * in) / molPerBar;
+  };
   double lo = kMinLogPressure;
   if (g(lo) >= 0) return lo;
   double hi = std::log(std::max({p0, params_.RefPressureBar, 1e-9}) * 2);
   for (int n = 0; g(hi) < 0 && n < 200; ++n) hi += 1;
-  for (int n = 0; n < 100 && hi - lo > 1e-12; ++n) {
+  // To the last bit: the oxygen books close with what the step solved.
+  for (int n = 0; n < 200; ++n) {
     double mid = 0.5 * (lo + hi);
+    if (mid <= lo || mid >= hi) break;
     if (g(mid) < 0)
       lo = mid;
     else
@@ -116,11 +143,18 @@ void CellModel::Advance(double seconds) {
   double k = std::max(params_.LeakMolPerSecBar, 1e-30);
   double tau = MolPerBar() / k;
   double h = std::clamp(tau / 50, 1e-4, 0.05);
+  if (params_.SampleMolPerDecade > 0 && params_.SampleTauS > 0)
+    h = std::min(h, params_.SampleTauS / 50);
   long steps = std::min(static_cast<long>(std::ceil(seconds / h)), 200000L);
   h = seconds / static_cast<double>(steps);
-  double y = logPressure_;
-  for (long n = 0; n < steps; ++n) y = ImplicitStep(y, h);
-  logPressure_ = y;
+  for (long n = 0; n < steps; ++n) {
+    const double y = ImplicitStep(logPressure_, sampleMol_, h);
+    // The books take the same end-of-step values the step solved for.
+    pumpedOut_ += OxygenMolOfCharge(h * PumpAtLog(y).CurrentA);
+    leakedIn_ += h * params_.LeakMolPerSecBar * (params_.RefPressureBar - std::exp(y));
+    sampleMol_ = SampleAfter(sampleMol_, y, h);
+    logPressure_ = y;
+  }
 }
 
 double CellModel::Noise(double sigma) {

@@ -2,19 +2,23 @@
 // gas volume at furnace temperature, with a leak towards the reference gas.
 //
 //   amount of oxygen   n = p V / (R T)
-//   dn/dt              = -I / (4 F) + k (p_ref - p)     (positive current pumps oxygen out)
+//   dn/dt              = -I / (4 F) + k (p_ref - p) - dn_s/dt   (positive current pumps out)
 //   sensor voltage     E = (R T / 4 F) ln(p_ref / p)   (positive when p < p_ref)
 //   pump voltage       U = I R_pump + E
+//
+// With a sample, its oxygen content n_s relaxes towards an equilibrium with the gas:
+//   dn_s/dt = (a log10(p / p_ref) - n_s) / tau
 #pragma once
 
 #include <random>
 
+#include "common/Oxygen.h"
 #include "sim/SimTypes.h"
 
 namespace sim {
 
-constexpr double kGasConstant = 8.314462618;  // J/(mol K)
-constexpr double kFaraday = 96485.33212;      // C/mol
+constexpr double kGasConstant = 8.314462618;   // J/(mol K)
+constexpr double kFaraday = kFaradayConstant;  // C/mol
 
 // What the SourceMeter drives into the pump.
 struct PumpSource {
@@ -47,6 +51,16 @@ class CellModel {
   // Integrates over the given time (implicit steps: stable for any step and any parameters).
   void Advance(double seconds);
 
+  // The oxygen books, mol O2: what the pump took out and the leak let in since construction,
+  // the gas in the volume, and the sample's content (relative to its equilibrium at the
+  // reference pressure). Pumped out = leaked in - change of gas - change of sample.
+  double PumpedOutMol() const { return pumpedOut_; }
+  double LeakedInMol() const { return leakedIn_; }
+  double GasMol() const { return MolPerBar() * PressureBar(); }
+  double SampleMol() const { return sampleMol_; }
+  // The sample's equilibrium content at a pressure.
+  double SampleEquilibriumMol(double pressureBar) const;
+
   // The pressure is kept as its logarithm: pumped hard, it falls far below what a double holds,
   // while the Nernst voltage stays finite.
   double PressureBar() const;
@@ -66,12 +80,18 @@ class CellModel {
  private:
   double NernstVoltageAtLog(double logPressure) const;
   PumpOperatingPoint PumpAtLog(double logPressure) const;
-  double Rate(double logPressure) const;  // dp/dt, bar/s
-  double ImplicitStep(double logPressure, double h) const;
+  double SampleAtLog(double logPressure) const;
+  // The sample's content after a step of h seconds that ends at this pressure.
+  double SampleAfter(double sampleMol, double logPressure, double h) const;
+  // The log pressure after a step of h seconds (implicit Euler).
+  double ImplicitStep(double logPressure, double sampleMol, double h) const;
 
   CellParameters params_;
   PumpSource source_;
   double logPressure_;
+  double sampleMol_ = 0;
+  double pumpedOut_ = 0;
+  double leakedIn_ = 0;
   std::mt19937 rng_;
 };
 

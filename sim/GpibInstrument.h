@@ -14,8 +14,8 @@ using TimePoint = Clock::time_point;
 
 // A span of the bench's own timing (measurements, line time, the controller's time-outs) in
 // real time: the nominal span divided by the process's time scale (platform::TimeScale), which
-// a time-scaled simulated run sets for the transport's pauses as well. The cell itself runs in
-// real time.
+// a time-scaled simulated run sets for the transport's pauses as well. The cell keeps the same
+// pace: it advances F seconds per real second, as does the program's clock (platform::Now).
 Clock::duration Scaled(Clock::duration nominal);
 
 class GpibInstrument {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/TermiosPort.h"
 #include "sim/CellModel.h"
 #include "sim/Keithley2000Sim.h"
 #include "sim/Keithley2401Sim.h"
@@ -107,7 +108,8 @@ void Bench::Impl::Emit(std::string_view bytes) {
 
 void Bench::Impl::AdvanceCell(TimePoint now) const {
   if (now > cellTime) {
-    cell.Advance(std::chrono::duration<double>(now - cellTime).count());
+    // The cell keeps the pace of the rest of a time-scaled run (the program's clock included).
+    cell.Advance(std::chrono::duration<double>(now - cellTime).count() * platform::TimeScale());
     cellTime = now;
   }
 }
@@ -403,6 +405,12 @@ double Bench::CellPressureBar() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->AdvanceCell(Clock::now());
   return impl_->cell.PressureBar();
+}
+
+double Bench::SampleOxygenMol() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->AdvanceCell(Clock::now());
+  return impl_->cell.SampleMol();
 }
 
 CellParameters Bench::Cell() const {

@@ -51,6 +51,8 @@ class Bench {
   double PumpVoltageV() const;    // voltage across the pump
   double SensorVoltageV() const;  // noise-free sensor voltage
   double CellPressureBar() const;
+  // The sample's oxygen content, mol O2 (0 without a sample; CellModel::SampleMol).
+  double SampleOxygenMol() const;
   CellParameters Cell() const;
   // New cell parameters while running; the pressure is kept unless InitialPressureBar changes.
   void SetCell(const CellParameters& c);

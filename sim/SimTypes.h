@@ -20,6 +20,16 @@ struct CellParameters {
   double NoiseMicroVolt = 3;           // sensor noise (gaussian sigma), 0 = none
   double LeadResistanceOhm = 2;        // scanner channel 1
   unsigned Seed = 1;                   // noise generator seed
+  // An optional sample in the cell: an oxide whose oxygen content relaxes, with time constant
+  // SampleTauS, towards an equilibrium that follows the oxygen pressure,
+  // n_eq = SampleMolPerDecade * log10(p / RefPressureBar) (mol O2). 0: no sample.
+  double SampleMolPerDecade = 0;
+  double SampleTauS = kDefaultSampleTauS;
+
+  // The sample a bare "--sample" puts in: with the default cell a step of 2 mV settles in
+  // about a quarter of an hour.
+  static constexpr double kDefaultSampleMolPerDecade = 1e-4;
+  static constexpr double kDefaultSampleTauS = 60;
 };
 
 enum class Fault {

@@ -87,6 +87,18 @@ int main(int argc, char** argv) {
       {"--noise", "UV", "sensor noise sigma, microvolts", Number(c.NoiseMicroVolt)},
       {"--lead-resistance", "OHM", "lead resistance on channel 1", Number(c.LeadResistanceOhm)},
       {"--seed", "N", "noise generator seed", Integer(seed)},
+      {"--sample", nullptr, "a sample in the cell (default capacity and time constant)",
+       [&c](const char*) {
+         if (!(c.SampleMolPerDecade > 0))
+           c.SampleMolPerDecade = sim::CellParameters::kDefaultSampleMolPerDecade;
+         return true;
+       }},
+      {"--sample-capacity", "MOL", "sample: mol O2 taken up per decade of oxygen pressure",
+       [&c](const char* s) {
+         return ToDouble(s, c.SampleMolPerDecade) && c.SampleMolPerDecade >= 0;
+       }},
+      {"--sample-tau", "S", "sample: time constant of its oxygen exchange, s",
+       [&c](const char* s) { return ToDouble(s, c.SampleTauS) && c.SampleTauS > 0; }},
       {"--register", nullptr, "register the device in the port list",
        Flag(o.RegisterInPortList, true)},
       {"--fault", "NAME", "switch a fault on (repeatable)",

@@ -44,6 +44,17 @@ TEST(CommandLine, TakesEveryOptionWithItsValue) {
   EXPECT_EQ(none.Options.Cycles, 0);
   EXPECT_EQ(none.Options.Metrics, "");
   EXPECT_EQ(Parse({"--metrics", ":9464"}).Options.Metrics, ":9464");
+  EXPECT_FALSE(none.Options.SimSample);
+  EXPECT_TRUE(none.Options.Program.empty());
+  const TCommandLine sample =
+      Parse({"--sim-sample-tau", "30", "--sim-leak", "1e-7", "--program", "/lab/steps.txt"})
+          .Options;
+  EXPECT_TRUE(sample.SimSample);  // a sample's parameter puts the sample in
+  EXPECT_EQ(sample.SimSampleTau, 30.0);
+  EXPECT_EQ(sample.SimSampleCapacity, 0.0);  // the bench's default
+  EXPECT_EQ(sample.SimLeak, 1e-7);
+  EXPECT_EQ(sample.Program, "/lab/steps.txt");
+  EXPECT_TRUE(Parse({"--sim-sample"}).Options.SimSample);
 }
 
 TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
@@ -64,6 +75,8 @@ TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
                 "--simulate-bypass)."},
            Case{{"--simulate", "--sim-time-scale", "-2"},
                 "zenkar-pro: --sim-time-scale needs a positive number, not '-2'."},
+           Case{{"--sim-sample-capacity", "-1"},
+                "zenkar-pro: --sim-sample-capacity needs a positive number, not '-1'."},
            Case{{"--cycles", "0"},
                 "zenkar-pro: --cycles needs a whole number of 1 or more, not '0'."},
            Case{{"--metrics", "lab:9464"},

@@ -183,4 +183,36 @@ TEST_F(PiLawTest, LinesUseTheLocaleDecimalSeparator) {
   EXPECT_EQ(r.Lines[9], "Max current          : 7,813 mA");
 }
 
+// The hold option against the law as it was: only a saturated output that the error drives
+// further keeps the previous integral; everything else is the same. B * Ti = 2.
+TEST_F(PiLawTest, HoldOptionKeepsTheIntegralOnlyWhileTheErrorDrivesASaturatedOutput) {
+  struct Case {
+    const char* name;
+    double setpoint, sensor, old;
+    double integralOff, integralOn, current;
+  };
+  for (const Case& c : {
+           // e = 0.25, P = 0.5, I = 0.75: full scale already, the error adds more.
+           Case{"at full scale, pushed", 0.75, 0.5, 1.5, 2.0, 1.5, kImax},
+           // e = -0.25, P = 0, I = -0.5: 0 already, the error takes more away.
+           Case{"at zero, pushed", 0.25, 0.5, -1.0, -1.5, -1.0, 0.0},
+           // e = -0.25 at full scale (I = 1): the error brings the output back.
+           Case{"at full scale, pulled back", 0.25, 0.5, 2.0, 1.5, 1.5, kImax * 0.75},
+           // e = 0.25 at 0 (I = -1, P = 0.5): the error brings the output back.
+           Case{"at zero, pulled back", 0.75, 0.5, -2.0, -1.5, -1.5, 0.0},
+           // e = 0.25, P = 0.5, I = 0: inside.
+           Case{"inside", 0.75, 0.5, 0.0, 0.5, 0.5, kImax * 0.75},
+       }) {
+    SCOPED_TRACE(c.name);
+    TPiLawInput in = Input(c.setpoint, c.sensor, 0.5, 4, c.old, 2);
+    const TPiLawResult off = PiLaw(in);
+    in.HoldIntegralWhenSaturated = true;
+    const TPiLawResult on = PiLaw(in);
+    EXPECT_EQ(off.Integral, c.integralOff);
+    EXPECT_EQ(on.Integral, c.integralOn);
+    EXPECT_EQ(on.OutputCurrent, c.current);
+    EXPECT_EQ(on.Lines.size(), off.Lines.size());
+  }
+}
+
 }  // namespace

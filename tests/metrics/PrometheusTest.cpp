@@ -227,7 +227,14 @@ TEST(Metrics, ARealPrometheusScrapesTheRunningProgram) {
     GTEST_SKIP() << "prometheus or promtool not installed (scripts/setup.sh installs them)";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  TProgram program(dir, "cell", {"--metrics", ":0"});
+  // A one-step set-point program runs meanwhile: its step shows in the metrics.
+  const QString steps = dir.filePath("steps.txt");
+  QFile f(steps);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes\n"
+          "0.002;600;1200;0.001;10;5\n");
+  f.close();
+  TProgram program(dir, "cell", {"--metrics", ":0", "--program", steps});
   ASSERT_TRUE(program.WaitForLog("/metrics (this computer only)\n", 60000)) << program.Log();
   const uint16_t port = EndpointPort(program.Log());
   ASSERT_NE(port, 0);
@@ -276,6 +283,7 @@ TEST(Metrics, ARealPrometheusScrapesTheRunningProgram) {
   lint.closeWriteChannel();
   ASSERT_TRUE(lint.waitForFinished(30000));
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString() << text;
+  EXPECT_NE(text.find("\nzenkar_program_step 1\n"), std::string::npos) << text;
 
   // Bad requests get their answers.
   const std::string post = Exchange(port, "POST /metrics HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi");

@@ -220,6 +220,7 @@ TEST(TransportClock, RealUnlessScaledAndThenEveryWaitShrinksTogether) {
   platform::SleepMs(30);
   EXPECT_GE(platform::MonotonicMs() - t0, 30);
 
+  const auto before = std::chrono::system_clock::now();
   platform::SetTimeScale(100);
   EXPECT_EQ(platform::ScaledIntervalMs(250), 3);  // 2.5 ms rounded
   EXPECT_EQ(platform::ScaledIntervalMs(20), 1);   // never below 1 ms
@@ -231,6 +232,11 @@ TEST(TransportClock, RealUnlessScaledAndThenEveryWaitShrinksTogether) {
   platform::SleepMs(1000);
   EXPECT_GE(platform::MonotonicMs() - t0, 1000);  // a pause is whole on its own clock
   EXPECT_GE(std::chrono::steady_clock::now() - real0, std::chrono::milliseconds(10));
+  // The wall clock keeps the same pace, from where it stood when the scale was set.
+  const auto wall0 = platform::WallClockNow();
+  EXPECT_GE(wall0, before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(platform::WallClockNow() - wall0, std::chrono::seconds(2));
   platform::SetTimeScale(0);  // refused: stays at 100
   EXPECT_EQ(platform::TimeScale(), 100.0);
   platform::SetTimeScale(1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "sim/CellModel.h"
 
@@ -147,6 +148,44 @@ TEST(CellModel, NewParametersKeepThePressureUnlessTheInitialPressureChanges) {
   p.InitialPressureBar = 0.01;
   cell.SetParameters(p);
   EXPECT_DOUBLE_EQ(cell.PressureBar(), 0.01);
+}
+
+// Every mol the pump takes out comes from the leak, the gas or the sample, through saturation,
+// partial current and a pause with the output off.
+TEST(CellModel, OxygenBooksBalanceWithASample) {
+  CellParameters p;
+  p.SampleMolPerDecade = CellParameters::kDefaultSampleMolPerDecade;
+  p.SampleTauS = 60;
+  CellModel cell(p);
+  const double gas0 = cell.GasMol(), sample0 = cell.SampleMol();
+  EXPECT_DOUBLE_EQ(sample0, 0);  // in equilibrium with the reference gas
+  for (const auto& [amps, seconds] : {std::pair{8e-3, 400.0}, {3e-3, 900.0}, {0.0, 300.0}}) {
+    cell.SetSource(amps > 0 ? CurrentSource(amps) : PumpSource{});
+    for (int i = 0; i < 40; ++i) cell.Advance(seconds / 40);
+  }
+  const double sampleChange = cell.SampleMol() - sample0;
+  EXPECT_LT(sampleChange, -1e-6);  // the sample gave off micromoles
+  const double pumped = cell.PumpedOutMol();
+  const double books = cell.LeakedInMol() - (cell.GasMol() - gas0) - sampleChange;
+  EXPECT_NEAR(pumped, books, pumped * 1e-9);
+}
+
+// At a fixed pressure (a vast volume, no leak) the sample approaches its equilibrium with its
+// time constant.
+TEST(CellModel, SampleRelaxesWithItsTimeConstant) {
+  CellParameters p;
+  p.VolumeML = 1e9;
+  p.LeakMolPerSecBar = 0;
+  p.SampleMolPerDecade = 2e-4;
+  p.SampleTauS = 30;
+  CellModel cell(p);
+  cell.SetPressureBar(p.RefPressureBar / 100);  // two decades below
+  const double target = cell.SampleEquilibriumMol(cell.PressureBar());
+  EXPECT_NEAR(target, -4e-4, 1e-15);
+  cell.Advance(30);
+  EXPECT_NEAR(cell.SampleMol(), target * (1 - std::exp(-1.0)), std::fabs(target) * 0.01);
+  cell.Advance(600);
+  EXPECT_NEAR(cell.SampleMol(), target, std::fabs(target) * 1e-5);
 }
 
 }  // namespace
