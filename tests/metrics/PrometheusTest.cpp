@@ -231,8 +231,9 @@ TEST(Metrics, ARealPrometheusScrapesTheRunningProgram) {
   const QString steps = dir.filePath("steps.txt");
   QFile f(steps);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes\n"
-          "0.002;600;1200;0.001;10;5\n");
+  f.write(
+      "Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes\n"
+      "0.002;600;1200;0.001;10;5\n");
   f.close();
   TProgram program(dir, "cell", {"--metrics", ":0", "--program", steps});
   ASSERT_TRUE(program.WaitForLog("/metrics (this computer only)\n", 60000)) << program.Log();
