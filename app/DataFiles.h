@@ -4,7 +4,9 @@
 // and owns the log, the timer and the cursor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,10 @@ inline constexpr const char* kNoAutosaveFolderText = "Could not create 'Userdata
 
 // ---- Lines (bytes in Windows-1252, each ending in CR LF)
 
+// The label of the first column, and the pattern of the date-time column.
+inline constexpr std::string_view kDataFileFirstLabel = "Line";
+inline constexpr std::string_view kDataFileDateTimePattern = "yy-mm-dd hh:nn:ss:zzz";
+
 // The 171 characters of labels and the CR LF.
 std::string DataFileHeader();
 // Row i (0-based) of the columns, numbered i + 1. Raises ERtRangeError when a vector is shorter.
@@ -77,6 +83,18 @@ TSaveResult SaveAll(const std::string& baseDir, const TDataColumns& columns, TDa
 // when missing). AutosaveStartRow becomes the row count only when the save succeeds.
 TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, int& AutosaveStartRow,
                      TDateTime now, const TSaveLine& log, const TSaveLine& folderMessage = {});
+
+// ---- Export for analysis: RFC 4180 CSV, comma-separated, decimal point, CR LF, one header line;
+// the time in ISO 8601 local time with milliseconds, a missing (outlier) temperature empty.
+
+// "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,temperature_C"
+std::string CsvHeader();
+// Row i of the columns; its number from rowNumbers (which has at least as many).
+std::string CsvLine(const TDataColumns& columns, std::span<const int64_t> rowNumbers, int i);
+// Every row into a new file at path (an earlier one is replaced only when the export is
+// complete).
+TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
+                      std::span<const int64_t> rowNumbers);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);

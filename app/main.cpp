@@ -18,8 +18,10 @@
 #include "app/CommandLine.h"
 #include "app/ControlPresets.h"
 #include "app/ControllerAccess.h"
+#include "app/DataReader.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/ReviewCommands.h"
 #include "app/StartupFolders.h"
 #include "app/TestHooks.h"
 #include "app/frmZenkar2.h"
@@ -60,6 +62,13 @@ int main(int argc, char** argv) {
     Answered(ParseCommandLine(QCoreApplication::arguments(), version), rc);
     return rc;
   }
+  if (ExportRequested(argc, argv)) {
+    // Data files to CSV: no window system needed either.
+    QCoreApplication core(argc, argv);
+    const TCommandLineResult cl = ParseCommandLine(QCoreApplication::arguments(), version);
+    if (Answered(cl, rc)) return rc;
+    return ExportCsvCommand(cl.Options.Open, cl.Options.ExportCsv);
+  }
   if (HeadlessRequested(argc, argv)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (!WindowSystemNamed(argc, argv, std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
@@ -79,6 +88,17 @@ int main(int argc, char** argv) {
   const TCommandLineResult cl = ParseCommandLine(QCoreApplication::arguments(), version);
   if (Answered(cl, rc)) return rc;
   TCommandLine args = cl.Options;
+  if (!args.Open.empty()) {
+    // A path that cannot be read ends the program before any window opens.
+    std::vector<std::string> files;
+    std::string error;
+    if (!ListDataFiles(args.Open, files, error)) {
+      std::cerr << "zenkar-pro: " << error << "\n";
+      return 1;
+    }
+    if (!args.Screenshot.empty())
+      return ReviewScreenshotCommand(args.Open, args.Screenshot, args.Settings);
+  }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
   if (folders.Placement == TFolderPlacement::UserFolders) {
@@ -94,6 +114,7 @@ int main(int argc, char** argv) {
   options.BaseDir = folders.DataDir;
   options.SettingsDir = folders.SettingsDir;
   options.Headless = args.Headless;
+  options.NoInstruments = !args.Open.empty();
   if (args.Simulate) {
     platform::SetTimeScale(args.SimTimeScale);  // 1 unless asked for
     sim::BenchOptions bo;
@@ -175,10 +196,11 @@ int main(int argc, char** argv) {
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();
-    QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
+    if (args.Open.empty()) QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
   } else {
     window->ShowOnScreen();
   }
+  if (!args.Open.empty()) window->OpenReview(args.Open);
   rc = app.exec();
   window.reset();
   bench.reset();
