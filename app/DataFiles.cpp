@@ -303,10 +303,9 @@ TFormatSettings CsvFormatSettings() {
 }
 
 // One CSV record. No field can hold a comma, quote or line end, so none is quoted.
-void AppendCsvLine(std::string& out, const TReaders& r, std::span<const int64_t> rowNumbers, int i,
+void AppendCsvLine(std::string& out, const TReaders& r, const TRowNumberOf& rowNumber, int i,
                    const TFormatSettings& fs) {
-  if (size_t(i) >= rowNumbers.size()) throw ERtRangeError(RtIndexOutOfRangeText(i));
-  out += std::to_string(rowNumbers[size_t(i)]);
+  out += std::to_string(rowNumber(i));
   out += ',';
   out += FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", r.Time.Get(i), fs);
   for (const TColumnReader* c :
@@ -448,15 +447,15 @@ std::string CsvHeader() {
          "temperature_C\r\n";
 }
 
-std::string CsvLine(const TDataColumns& columns, std::span<const int64_t> rowNumbers, int i) {
+std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i) {
   if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
   std::string out;
-  AppendCsvLine(out, TReaders(columns), rowNumbers, i, CsvFormatSettings());
+  AppendCsvLine(out, TReaders(columns), rowNumber, i, CsvFormatSettings());
   return out;
 }
 
 TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
-                      std::span<const int64_t> rowNumbers) {
+                      const TRowNumberOf& rowNumber) {
   return Guarded(path, [&](TSaveResult& result) {
     if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
     const TReaders readers(columns);
@@ -466,7 +465,7 @@ TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
     file.Buffer() += CsvHeader();
     const int rows = columns.Time->GetCount();
     for (int i = 0; i < rows; ++i) {
-      AppendCsvLine(file.Buffer(), readers, rowNumbers, i, fs);
+      AppendCsvLine(file.Buffer(), readers, rowNumber, i, fs);
       file.FlushIfFull();
       ++result.rowsWritten;
     }

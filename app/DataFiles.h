@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -89,12 +88,14 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
 
 // "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,temperature_C"
 std::string CsvHeader();
-// Row i of the columns; its number from rowNumbers (which has at least as many).
-std::string CsvLine(const TDataColumns& columns, std::span<const int64_t> rowNumbers, int i);
+// The number the row of index i had in its file (in the live vectors: i + 1).
+using TRowNumberOf = std::function<int64_t(int i)>;
+// Row i of the columns.
+std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i);
 // Every row into a new file at path (an earlier one is replaced only when the export is
 // complete).
 TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
-                      std::span<const int64_t> rowNumbers);
+                      const TRowNumberOf& rowNumber);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);

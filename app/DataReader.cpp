@@ -191,10 +191,10 @@ void TDataFileParser::Feed(std::string_view bytes) {
       Skip(fLine, tooLong);
     } else if (!fPartial.empty()) {
       fPartial.append(piece);
-      EndLine(fPartial);
+      EndLine(fPartial, true);
       fPartial.clear();
     } else {
-      EndLine(piece);
+      EndLine(piece, true);
     }
   }
 }
@@ -204,21 +204,25 @@ void TDataFileParser::Finish() {
     Skip(++fLine, "the line is longer than " + std::to_string(kMaxLine) + " characters");
   } else if (!fPartial.empty()) {
     ++fLine;
-    EndLine(fPartial);
+    EndLine(fPartial, false);
   }
   fOverlong = false;
   fPartial.clear();
 }
 
-void TDataFileParser::EndLine(std::string_view line) {
+void TDataFileParser::EndLine(std::string_view line, bool ended) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (Trim(line).empty()) return;
   // Fields at the ";" (a ninth, empty one after a trailing ";").
   std::string_view f[10];
   size_t n = 0;
+  size_t lastWidth = 0;
   for (size_t pos = 0;;) {
     const size_t semi = line.find(';', pos);
-    if (n < 10) f[n] = Trim(line.substr(pos, semi == std::string_view::npos ? semi : semi - pos));
+    const std::string_view raw =
+        line.substr(pos, semi == std::string_view::npos ? semi : semi - pos);
+    if (n < 10) f[n] = Trim(raw);
+    lastWidth = raw.size();
     ++n;
     if (semi == std::string_view::npos) break;
     pos = semi + 1;
@@ -226,6 +230,12 @@ void TDataFileParser::EndLine(std::string_view line) {
   if (AsciiSameText(f[0], kDataFileFirstLabel)) return;  // a header line
   if (n != 8 && !(n == 9 && f[8].empty())) {
     Skip(fLine, "8 fields expected, " + std::to_string(n) + " found");
+    return;
+  }
+  // The program ends every line it writes; its last field is 20 wide or empty. A last line
+  // without an end whose field is narrower was cut while it was written.
+  if (!ended && line.find(';') == 20 && n == 8 && lastWidth > 0 && lastWidth < 20) {
+    Skip(fLine, "the line is cut off");
     return;
   }
   int64_t row = 0;
@@ -294,6 +304,25 @@ size_t JoinRows(TDataRows& r) {
   return n - kept;
 }
 
+void TRowNumbers::Assign(const std::vector<int64_t>& rows) {
+  fStarts.clear();
+  fFirsts.clear();
+  fCount = rows.size();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && rows[i] == rows[i - 1] + 1) continue;
+    fStarts.push_back(i);
+    fFirsts.push_back(rows[i]);
+  }
+  fStarts.shrink_to_fit();
+  fFirsts.shrink_to_fit();
+}
+
+int64_t TRowNumbers::At(size_t i) const {
+  const size_t run =
+      size_t(std::upper_bound(fStarts.begin(), fStarts.end(), i) - fStarts.begin()) - 1;
+  return fFirsts[run] + int64_t(i - fStarts[run]);
+}
+
 // ---- Files
 
 bool ListDataFiles(const std::vector<std::string>& paths, std::vector<std::string>& files,
@@ -349,8 +378,8 @@ TDataRead ReadDataFiles(const std::vector<std::string>& paths, TReadProgress* pr
     if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
   if (progress) progress->Total = total;
-  // A written line is 172 bytes.
-  out.Rows.Reserve(size_t(total / 160) + 16);
+  // A written line is 172 bytes: room for all rows of files as written, without a regrowth.
+  out.Rows.Reserve(size_t(total / 150) + 16);
   constexpr size_t kChunk = 1 << 20;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);
   for (const std::string& file : out.Files) {

@@ -53,13 +53,15 @@ class TDataFileParser {
 
   TDataFileParser(TDataRows& rows, TSkippedLines& skipped, std::string file);
   void Feed(std::string_view bytes);
-  // The last line when it has no line end.
+  // The last line when it has no line end: read, unless it is one of the program's lines cut
+  // in its last field.
   void Finish();
   // Bytes of an unfinished line kept between pieces; never above kMaxLine.
   size_t HeldBytes() const { return fPartial.size(); }
 
  private:
-  void EndLine(std::string_view line);
+  // One line without its LF; ended: it had one.
+  void EndLine(std::string_view line, bool ended);
   void Skip(int64_t line, std::string reason);
 
   TDataRows& fRows;
@@ -79,6 +81,21 @@ void ParseDataFile(std::string_view bytes, TDataRows& rows, TSkippedLines& skipp
 // order) and keeps only the first of rows with the same row number and date-time. Returns how
 // many were left out.
 size_t JoinRows(TDataRows& rows);
+
+// Row numbers of joined rows as runs that count up by one: a whole run of a program costs a
+// few bytes instead of eight a row.
+class TRowNumbers {
+ public:
+  void Assign(const std::vector<int64_t>& rows);
+  int64_t At(size_t i) const;  // i below Count()
+  size_t Count() const { return fCount; }
+  size_t Runs() const { return fStarts.size(); }
+
+ private:
+  std::vector<size_t> fStarts;   // index of each run's first row, ascending
+  std::vector<int64_t> fFirsts;  // its number
+  size_t fCount = 0;
+};
 
 // ---- Files
 

@@ -28,7 +28,8 @@ int ExportCsvCommand(const std::vector<std::string>& paths, const std::string& o
   TRtDoubleVector time, seconds, sensor, pumpV, pumpI, temperature, setpoint;
   const TGraphVectors v{&time, &seconds, &sensor, &pumpV, &pumpI, &temperature, &setpoint};
   MoveRowsInto(read.Rows, v);
-  const TSaveResult r = ExportCsv(out, ColumnsOf(v), read.Rows.Row);
+  const TSaveResult r =
+      ExportCsv(out, ColumnsOf(v), [&read](int i) { return read.Rows.Row[size_t(i)]; });
   if (!r.ok) {
     Say("could not write " + out + ": " + r.message);
     return 1;

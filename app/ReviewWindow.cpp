@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include "app/GraphPlan.h"
 #include "app/MessageBox.h"
 #include "chart/axes/RtAxis.h"
@@ -184,8 +186,10 @@ void TFormReview::Finish(std::shared_ptr<TDataRead> read) {
   for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage}) g->BeginUpdate();
   MoveRowsInto(read->Rows, Vectors);
   for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage}) g->EndUpdate();
-  fRowNumbers = std::move(read->Rows.Row);
+  fRowNumbers.Assign(read->Rows.Row);
   read.reset();
+  // The reading's freed blocks back to the system: a window may stay open for days.
+  malloc_trim(0);
   setWindowTitle(QString::fromStdString(ReviewTitle(fPaths, fFiles, Rows())));
   fLoaded = true;
   ButtonExportCsv->setEnabled(true);
@@ -263,7 +267,7 @@ void TFormReview::PrepareForPicture() {
 }
 
 TSaveResult TFormReview::ExportCsv(const std::string& path) const {
-  return ::ExportCsv(path, ColumnsOf(Vectors), fRowNumbers);
+  return ::ExportCsv(path, ColumnsOf(Vectors), [this](int i) { return fRowNumbers.At(size_t(i)); });
 }
 
 void TFormReview::ButtonExportCsvClick() {

@@ -47,7 +47,7 @@ class TFormReview : public QWidget {
   const std::string& Error() const { return fError; }
   int Rows() const;
   const std::vector<std::string>& Files() const { return fFiles; }
-  const std::vector<int64_t>& RowNumbers() const { return fRowNumbers; }
+  const TRowNumbers& RowNumbers() const { return fRowNumbers; }
   const TSkippedLines& Skipped() const { return fSkipped; }
 
   // The bar's choices applied to the graphs.
@@ -94,7 +94,7 @@ class TFormReview : public QWidget {
 
   std::vector<std::string> fPaths;
   std::vector<std::string> fFiles;
-  std::vector<int64_t> fRowNumbers;
+  TRowNumbers fRowNumbers;
   TSkippedLines fSkipped;
   std::string fError;
   bool fLoaded = false;

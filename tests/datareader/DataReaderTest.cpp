@@ -150,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                               "the elapsed seconds \"x\" is not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file cut while the program wrote its last line: that line is not taken with a cut value.
+TEST(DataFileReader, LineCutInItsLastFieldIsSkipped) {
+  TDataRows rows;
+  TSkippedLines skipped;
+  ParseDataFile(kHeader + kWritten + kWritten.substr(0, kWritten.size() - 9), rows, skipped);
+  EXPECT_EQ(rows.Count(), 1u);
+  EXPECT_EQ(skipped.Count, 1);
+  EXPECT_EQ(skipped.Line, 3);
+  EXPECT_EQ(skipped.Reason, "the line is cut off");
+}
+
 TEST(DataFileReader, SkippedLinesAreToldOnce) {
   EXPECT_EQ(SkippedLinesText({}), "");
   EXPECT_EQ(SkippedLinesText({3, "a/b.txt", 12, "the line is longer than 65536 characters"}),
@@ -217,6 +228,10 @@ TEST(DataFileReader, JoinOrdersAndDropsRepeatedRows) {
   EXPECT_EQ(r.Time, (std::vector<double>{1.0, 1.5, 1.5, 2.0, 3.0}));
   EXPECT_EQ(r.PumpCurrent, (std::vector<double>{10, 20, 90, 30, 10}));
   EXPECT_EQ(r.Temperature.size(), 5u);
+  TRowNumbers numbers;
+  numbers.Assign(r.Row);
+  EXPECT_EQ(numbers.Runs(), 4u);
+  for (size_t i = 0; i < r.Count(); ++i) EXPECT_EQ(numbers.At(i), r.Row[i]) << i;
 }
 
 // ---- Files the program wrote
@@ -331,7 +346,10 @@ TEST_F(DataFolder, HourFilesAndSaveAllJoinIntoOneRun) {
   EXPECT_EQ(read.Skipped.Count, 0);
   EXPECT_EQ(progress.Done.load(), progress.Total.load());
   ASSERT_EQ(read.Rows.Count(), 7200u);
-  for (size_t i = 0; i < 7200; ++i) ASSERT_EQ(read.Rows.Row[i], int64_t(i) + 1);
+  TRowNumbers numbers;
+  numbers.Assign(read.Rows.Row);
+  EXPECT_EQ(numbers.Runs(), 1u);
+  for (size_t i = 0; i < 7200; ++i) ASSERT_EQ(numbers.At(i), int64_t(i) + 1);
   Vectors back;
   MoveRowsInto(read.Rows, back.Graph());
   EXPECT_EQ(WrittenBytes(back), WrittenBytes(v));
