@@ -37,8 +37,10 @@ std::string_view Trim(std::string_view s) {
 bool ParseNumber(std::string_view f, double& out) {
   char buf[64];
   if (f.empty() || f.size() > sizeof buf) return false;
-  if (f.front() == '+') f.remove_prefix(1);
-  if (f.empty() || f.front() == '+') return false;
+  if (f.front() == '+') {
+    f.remove_prefix(1);
+    if (f.empty() || f.front() == '+' || f.front() == '-') return false;
+  }
   size_t n = 0;
   for (const char c : f) buf[n++] = c == ',' ? '.' : c;
   const auto [end, ec] = std::from_chars(buf, buf + n, out);

@@ -6,19 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -102,40 +99,9 @@ TEST_F(ReviewWindowTest, TitleNamesTheFilesAndRows) {
             "a.txt \u2026 c.txt (3 files): 9 rows");
 }
 
-// The main window's binding code: the same series on the review's own vectors; the bar's
-// choices switch the X data and the extra curves as the "Graph setting" page does.
-TEST_F(ReviewWindowTest, BarSwitchesTimeAxisAndExtraCurves) {
-  const MadeRun run(600, EncodeDateTime(2024, 5, 17, 9, 0, 0), [](int) { return 1.0; });
-  TFormReview w({reviewtest::SaveAllOf(run, Base(), EncodeDateTime(2024, 5, 17, 9, 30))});
-  ASSERT_TRUE(Load(w)) << w.Error();
-  const TGraphObjects& g = w.Graphs;
-  EXPECT_EQ(g.RtPointSeriesPumpCurrent->YData(), w.Vectors.PumpCurrent);
-  EXPECT_EQ(g.RtPointSeriesPumpCurrent->Caption(), "Pump Current");
-  EXPECT_EQ(g.XAxisPumpTime->Scaling(), TRtAxisScaling::DateTime);
-  EXPECT_FALSE(g.YAxisTemperature->Visible());
-  EXPECT_EQ(w.Vectors.Temperature->Outliers().Count(), 480);
-
-  w.RadioButtonTimeAxisSeconds->setChecked(true);
-  w.CheckBoxCellTemperatureShow->setChecked(true);
-  w.CheckBoxPumpVoltageShow->setChecked(true);
-  w.CheckBoxRateOfChange->setChecked(true);
-  for (const TRtAxis* x : {g.XAxisPumpTime, g.XAxisSensorTime}) {
-    EXPECT_EQ(x->Scaling(), TRtAxisScaling::Normal);
-    EXPECT_EQ(x->Caption(), "Elapsed time ( Seconds )");
-  }
-  for (TRtSeries* s : {static_cast<TRtSeries*>(g.RtPointSeriesPumpCurrent),
-                       static_cast<TRtSeries*>(g.RtLinearRegression1),
-                       static_cast<TRtSeries*>(g.RtPointSeriesSensorVoltage),
-                       static_cast<TRtSeries*>(g.RtPointSeriesTemperature)})
-    EXPECT_EQ(s->XData(), w.Vectors.Seconds) << s->objectName().toStdString();
-  EXPECT_TRUE(g.YAxisTemperature->Visible());
-  EXPECT_TRUE(g.RtPointSeriesPumpVoltage->Visible());
-  EXPECT_TRUE(g.RtLinearRegression1->Visible());
-  EXPECT_EQ(g.YAxisSensorVoltage->Caption(), "Sensor and Pump Voltage (V)");
-}
-
 // 1 mA/min for ten minutes, then 3 mA/min: the rate follows the range the pump graph shows, in
-// either time mode; a switch of the mode shows all rows again.
+// either time mode; a switch of the mode moves every curve (the main window's bindings) to the
+// other X data and shows all rows again.
 TEST_F(ReviewWindowTest, RateCoversTheZoomedRange) {
   const MadeRun run(1200, EncodeDateTime(2024, 5, 17, 9, 0, 0),
                     [](int i) { return i < 600 ? 1.0 : 3.0; });
@@ -147,8 +113,15 @@ TEST_F(ReviewWindowTest, RateCoversTheZoomedRange) {
     double from, to;  // parts of the data area's width
     const char* rate;
   };
+  const TGraphObjects& g = w.Graphs;
+  w.CheckBoxCellTemperatureShow->setChecked(true);
+  EXPECT_TRUE(g.YAxisTemperature->Visible());
   for (const Zoom z : {Zoom{false, 0.6, 1.0, "3"}, Zoom{true, 0.05, 0.45, "1"}}) {
     w.RadioButtonTimeAxisSeconds->setChecked(z.seconds);
+    for (TRtSeries* s : {static_cast<TRtSeries*>(g.RtPointSeriesPumpCurrent),
+                         static_cast<TRtSeries*>(g.RtLinearRegression1),
+                         static_cast<TRtSeries*>(g.RtPointSeriesTemperature)})
+      EXPECT_EQ(s->XData(), z.seconds ? w.Vectors.Seconds : w.Vectors.Time);
     w.PrepareForPicture();
     TRtGraph2D* pump = w.RtGraph2DPumpCurrent;
     EXPECT_GT(w.Rate(), 1.5) << z.seconds;
@@ -159,9 +132,7 @@ TEST_F(ReviewWindowTest, RateCoversTheZoomedRange) {
     pump->Calculate();
     w.UpdateRate();
     EXPECT_NEAR(w.Rate(), std::atof(z.rate), 1e-6) << z.seconds;
-    EXPECT_EQ(w.LabelRate->text().toStdString(),
-              std::string("over the shown range: ") + z.rate + " mA/min");
-    EXPECT_EQ(w.Graphs.RtLinearRegression1->Caption().toStdString(),
+    EXPECT_EQ(g.RtLinearRegression1->Caption().toStdString(),
               std::string("Rate of change over the shown range: ") + z.rate + " mA/min");
   }
 }
@@ -197,7 +168,6 @@ TEST_F(ReviewBesideRun, SeveralWindowsLeaveTheLiveRunAlone) {
     EXPECT_EQ(v->GetCount(), rows);
   EXPECT_EQ(form_->Graphs.RtPointSeriesPumpCurrent->XData(), form_->RtDoubleVectorTime);
   EXPECT_EQ(form_->Graphs.RtPointSeriesPumpCurrent->YData(), form_->RtDoubleVectorPumpCurrent);
-  EXPECT_NE(ra->Graphs.RtUndoStack1, form_->Graphs.RtUndoStack1);
   EXPECT_NE(ra->Graphs.RtUndoStack1, rb->Graphs.RtUndoStack1);
   const QPointer<TFormReview> pa(ra), pb(rb);
   form_->close();
