@@ -85,6 +85,7 @@ TFormReview::TFormReview(std::vector<std::string> paths, QWidget* parent)
 TFormReview::~TFormReview() {
   fProgress->Cancel = true;
   if (fReader.joinable()) fReader.join();
+  if (fExporter.joinable()) fExporter.join();
 }
 
 void TFormReview::BuildWindow() {
@@ -279,9 +280,25 @@ void TFormReview::ButtonExportCsvClick() {
   }
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), suggestion,
                                                     QStringLiteral("CSV files (*.csv)"));
-  if (path.isEmpty()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TSaveResult r = ExportCsv(path.toStdString());
-  QApplication::restoreOverrideCursor();
-  if (!r.ok) ShowMessage("Export failed.\r\n\r\n" + r.message);
+  if (!path.isEmpty()) StartExport(path.toStdString());
+}
+
+void TFormReview::StartExport(const std::string& path) {
+  if (Exporting() || !fLoaded) return;
+  ButtonExportCsv->setEnabled(false);
+  ButtonExportCsv->setText(QStringLiteral("Exporting..."));
+  // Nothing writes the vectors once read, so the thread may read them beside the graphs.
+  fExporter = std::thread([this, path] {
+    auto r = std::make_shared<TSaveResult>(ExportCsv(path));
+    QMetaObject::invokeMethod(
+        this,
+        [this, r] {
+          fExporter.join();
+          ButtonExportCsv->setText(QStringLiteral("Export CSV..."));
+          ButtonExportCsv->setEnabled(true);
+          if (!r->ok) ShowMessage("Export failed.\r\n\r\n" + r->message);
+          Q_EMIT Exported(r->ok);
+        },
+        Qt::QueuedConnection);
+  });
 }

@@ -60,6 +60,10 @@ class TFormReview : public QWidget {
   void PrepareForPicture();
 
   TSaveResult ExportCsv(const std::string& path) const;
+  // The export on a thread of its own, the button off until it is done; a failure is told in a
+  // message box.
+  void StartExport(const std::string& path);
+  bool Exporting() const { return fExporter.joinable(); }
   void ButtonExportCsvClick();
 
   // Notes for the operator (lines left out); a message box unless set.
@@ -85,6 +89,7 @@ class TFormReview : public QWidget {
  Q_SIGNALS:
   // Reading has ended: ok, or failed with Error().
   void Loaded(bool ok);
+  void Exported(bool ok);
 
  private:
   void BuildWindow();
@@ -101,6 +106,7 @@ class TFormReview : public QWidget {
   bool fDone = false;
   std::shared_ptr<TReadProgress> fProgress;
   std::thread fReader;
+  std::thread fExporter;
   QTimer* fTimer = nullptr;
   double fRate = 0;
   double fRateStart = 0, fRateStop = 0;

@@ -87,6 +87,15 @@ TEST_F(ReviewWindowTest, ReadsOffTheMainThread) {
   EXPECT_FALSE(w.ProgressBarReading->isVisible());
   EXPECT_EQ(w.Rows(), 3);
   EXPECT_EQ(w.windowTitle().toStdString(), "pipe.txt: 3 rows");
+  // The export, off the main thread as well.
+  w.StartExport(Base() + "/out.csv");
+  ASSERT_TRUE(WaitUntil([&] { return !w.Exporting(); }, 60000));
+  std::ifstream csv(Base() + "/out.csv", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+  const std::string last =
+      "\r\n3,2024-05-17T09:00:02.000,2,0.025002,0.025,-0.302,0.000133333333333333,\r\n";
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
 TEST_F(ReviewWindowTest, TitleNamesTheFilesAndRows) {
