@@ -88,9 +88,19 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                      "(e.g. 127.0.0.1:9464; a port alone listens on this computer only). "
                      "Overrides \"Metrics address\" of the settings file."),
       QStringLiteral("ADDRESS:PORT"));
+  const QCommandLineOption open(
+      QStringLiteral("open"),
+      QStringLiteral("Open the data files or folders PATH... (several may follow) in a review "
+                     "window, without instruments; with --screenshot the picture of the review "
+                     "window is saved and the program ends."),
+      QStringLiteral("PATH"));
+  const QCommandLineOption exportCsv(
+      QStringLiteral("export-csv"),
+      QStringLiteral("With --open: write the rows as CSV to FILE and end, without a window."),
+      QStringLiteral("FILE"));
   p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, simLeak,
                 simSample, simSampleCapacity, simSampleTau, headless, cycles, screenshot, program,
-                metrics});
+                metrics, open, exportCsv});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -126,10 +136,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
     return r;
   }
   if (!parsed) return fail(p.errorText());
-  if (!p.positionalArguments().isEmpty())
-    return fail(QStringLiteral("unexpected argument '%1'.").arg(p.positionalArguments().first()));
-
   TCommandLine& o = r.Options;
+  // --open PATH... takes the arguments after it as well.
+  for (const QString& v : p.values(open)) o.Open.push_back(v.toStdString());
+  if (o.Open.empty() && !p.positionalArguments().isEmpty())
+    return fail(QStringLiteral("unexpected argument '%1'.").arg(p.positionalArguments().first()));
+  for (const QString& v : p.positionalArguments()) o.Open.push_back(v.toStdString());
+  o.ExportCsv = p.value(exportCsv).toStdString();
+  if (p.isSet(exportCsv) && o.Open.empty())
+    return fail(QStringLiteral("--export-csv needs the data files to export: --open PATH..."));
+  if (!o.Open.empty() && (p.isSet(simulate) || p.isSet(simulateBypass) || p.isSet(cycles)))
+    return fail(
+        QStringLiteral("--open reviews data files without instruments: it takes no --simulate, "
+                       "--simulate-bypass or --cycles."));
+
   o.BaseDir = p.value(baseDir).toStdString();
   o.Simulate = p.isSet(simulate) || p.isSet(simulateBypass);
   o.SimulateBypass = p.isSet(simulateBypass);
@@ -209,6 +229,15 @@ bool HeadlessRequested(int argc, char** argv) {
 
 bool InformationRequested(int argc, char** argv) {
   return RawOption(argc, argv, {"--help", "-h", "-?", "--help-all", "--version", "-v"});
+}
+
+bool ExportRequested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strncmp(argv[i], "--export-csv", 12) == 0 && (argv[i][12] == 0 || argv[i][12] == '='))
+      return true;
+  }
+  return false;
 }
 
 bool WindowSystemNamed(int argc, char** argv, const char* qpaPlatform, const char* display,

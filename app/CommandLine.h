@@ -38,6 +38,10 @@ struct TCommandLine {
   std::vector<std::string> TestHooks;  // --test-hook (app/TestHooks.h)
   // --metrics ADDRESS:PORT, checked by ParseMetricsAddress; empty: the settings file's.
   std::string Metrics;
+  // Finished runs: data files and folders to review (--open PATH...), and the CSV to write
+  // from them instead of opening a window.
+  std::vector<std::string> Open;
+  std::string ExportCsv;
 };
 
 enum class TCommandLineOutcome { Run, Help, Version, Error };
@@ -56,6 +60,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
 bool HeadlessRequested(int argc, char** argv);
 // Whether the raw command line asks for the help or the version, which need no window system.
 bool InformationRequested(int argc, char** argv);
+// Whether the raw command line asks for --export-csv, which needs no window system either.
+bool ExportRequested(int argc, char** argv);
 
 // Whether the toolkit has a window system to start on: a platform named in QT_QPA_PLATFORM or by
 // -platform, or an X or Wayland display (DISPLAY, WAYLAND_DISPLAY, -display). Null or empty

@@ -61,12 +61,14 @@ QWidget* WindowPart(TFormZenkar2& window, const std::string& name) {
   return window.findChild<QWidget*>(QString::fromStdString(name));
 }
 
-bool ApplyControlSetting(TFormZenkar2& window, const std::string& setting, std::string& error) {
+namespace {
+
+// The setting applied to the control c found for it.
+bool ApplyTo(QWidget* c, const std::string& setting, std::string& error) {
   const size_t eq = setting.find('=');
   const std::string name = setting.substr(0, eq);
   const bool hasValue = eq != std::string::npos;
   const QString value = hasValue ? QString::fromStdString(setting.substr(eq + 1)) : QString();
-  QWidget* c = Control(window, name);
   if (!c) {
     error = "no control named '" + name + "'";
     return false;
@@ -107,6 +109,21 @@ bool ApplyControlSetting(TFormZenkar2& window, const std::string& setting, std::
   }
   error = "'" + name + "' cannot be set";
   return false;
+}
+
+std::string NameOf(const std::string& setting) {
+  return setting.substr(0, setting.find('='));
+}
+
+}  // namespace
+
+bool ApplyControlSetting(TFormZenkar2& window, const std::string& setting, std::string& error) {
+  return ApplyTo(Control(window, NameOf(setting)), setting, error);
+}
+
+bool ApplyControlSetting(QWidget& window, const std::string& setting, std::string& error) {
+  const QString name = QString::fromStdString(NameOf(setting));
+  return ApplyTo(name.isEmpty() ? nullptr : window.findChild<QWidget*>(name), setting, error);
 }
 
 bool ShowPage(TFormZenkar2& window, const std::string& caption, std::string& error) {

@@ -12,6 +12,8 @@ class TFormZenkar2;
 // clears a check box, "Name=5" puts 5 into a numeric edit, "ButtonRun" presses that button.
 // False with the reason when the name or the value fits no control.
 bool ApplyControlSetting(TFormZenkar2& window, const std::string& setting, std::string& error);
+// The same for a control of any window, found by its object name.
+bool ApplyControlSetting(QWidget& window, const std::string& setting, std::string& error);
 
 // Shows the page with this caption ("Graph setting"); false when there is none.
 bool ShowPage(TFormZenkar2& window, const std::string& caption, std::string& error);

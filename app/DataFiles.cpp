@@ -68,7 +68,7 @@ void AppendLine(std::string& out, const TReaders& r, int i, const TFormatSetting
   AppendFloatToStr(field, r.Seconds.Get(i), fs);
   AppendRight(out, field, 20);
   out += ';';
-  AppendRight(out, FormatDateTime("yy-mm-dd hh:nn:ss:zzz", r.Time.Get(i), fs), 23);
+  AppendRight(out, FormatDateTime(kDataFileDateTimePattern, r.Time.Get(i), fs), 23);
   out += ';';
   for (const TColumnReader* c : {&r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent}) {
     field.clear();
@@ -229,11 +229,37 @@ void Emit(const TSaveLine& log, const std::string& line) {
   if (log) log(line);
 }
 
-TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::string& path,
-                      bool append, const TSaveLine& log) {
+// Runs body (which writes the file of result.path), turning its errors into the result.
+template <typename F>
+TSaveResult Guarded(const std::string& path, F&& body) {
   TSaveResult result;
   result.path = path;
   try {
+    body(result);
+    result.ok = true;
+  } catch (const TIoFailure& e) {
+    result.errorClass = "EInOutError";
+    result.message = e.what();
+  } catch (const ERtRangeError& e) {
+    result.errorClass = "ERtRangeError";
+    result.message = e.what();
+  } catch (const ERtError& e) {
+    result.errorClass = "ERtError";
+    result.message = e.what();
+  } catch (const std::bad_alloc&) {
+    result.errorClass = "EOutOfMemory";
+    result.message = "Out of memory";
+  } catch (const std::exception& e) {
+    result.errorClass = "Exception";
+    result.message = e.what();
+  }
+  if (!result.ok) result.rowsWritten = 0;
+  return result;
+}
+
+TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::string& path,
+                      bool append, const TSaveLine& log) {
+  return Guarded(path, [&](TSaveResult& result) {
     if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
     const TReaders readers(columns);
     const TFormatSettings fs = FileFormatSettings(FormatSettings());
@@ -265,25 +291,32 @@ TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::stri
       }
     }
     file.Finish();
-    result.ok = true;
-  } catch (const TIoFailure& e) {
-    result.errorClass = "EInOutError";
-    result.message = e.what();
-  } catch (const ERtRangeError& e) {
-    result.errorClass = "ERtRangeError";
-    result.message = e.what();
-  } catch (const ERtError& e) {
-    result.errorClass = "ERtError";
-    result.message = e.what();
-  } catch (const std::bad_alloc&) {
-    result.errorClass = "EOutOfMemory";
-    result.message = "Out of memory";
-  } catch (const std::exception& e) {
-    result.errorClass = "Exception";
-    result.message = e.what();
+  });
+}
+
+// The export's fixed separators: decimal point, ":" in the time.
+TFormatSettings CsvFormatSettings() {
+  TFormatSettings fs;
+  fs.DecimalSeparator = ".";
+  fs.TimeSeparator = ":";
+  return fs;
+}
+
+// One CSV record. No field can hold a comma, quote or line end, so none is quoted.
+void AppendCsvLine(std::string& out, const TReaders& r, const TRowNumberOf& rowNumber, int i,
+                   const TFormatSettings& fs) {
+  out += std::to_string(rowNumber(i));
+  out += ',';
+  out += FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", r.Time.Get(i), fs);
+  for (const TColumnReader* c :
+       {&r.Seconds, &r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent}) {
+    out += ',';
+    AppendFloatToStr(out, c->Get(i), fs);
   }
-  if (!result.ok) result.rowsWritten = 0;
-  return result;
+  out += ',';
+  const double temperature = r.Temperature.Get(i);
+  if (!r.TemperatureVector->IsOutlier(i)) AppendFloatToStr(out, temperature, fs);
+  out += "\r\n";
 }
 
 }  // namespace
@@ -333,7 +366,7 @@ std::string DataFileHeader() {
     if (int(text.size()) < width) out.append(size_t(width) - text.size(), ' ');
     out += text;
   };
-  label("Line;", 21);
+  label(std::string(kDataFileFirstLabel) + ";", 21);
   label("SecondsElapsed;", 21);
   label("DateTime;", 24);
   label("SVoltage(V);", 21);
@@ -449,6 +482,37 @@ TSaveResult AppendLine(const std::string& path, const std::string& header,
     result.message = e.what();
   }
   return result;
+}
+
+std::string CsvHeader() {
+  return "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,"
+         "temperature_C\r\n";
+}
+
+std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i) {
+  if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
+  std::string out;
+  AppendCsvLine(out, TReaders(columns), rowNumber, i, CsvFormatSettings());
+  return out;
+}
+
+TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
+                      const TRowNumberOf& rowNumber) {
+  return Guarded(path, [&](TSaveResult& result) {
+    if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
+    const TReaders readers(columns);
+    const TFormatSettings fs = CsvFormatSettings();
+    TDataFileWriter file;
+    file.OpenReplacing(path);
+    file.Buffer() += CsvHeader();
+    const int rows = columns.Time->GetCount();
+    for (int i = 0; i < rows; ++i) {
+      AppendCsvLine(file.Buffer(), readers, rowNumber, i, fs);
+      file.FlushIfFull();
+      ++result.rowsWritten;
+    }
+    file.Finish();
+  });
 }
 
 std::string SaveFailureText(const TSaveResult& result, TDateTime now) {

@@ -4,6 +4,7 @@
 // and owns the log, the timer and the cursor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ inline constexpr const char* kNoUserdataFolderText = "Could not create 'Userdata
 inline constexpr const char* kNoAutosaveFolderText = "Could not create 'Userdata\\Autosave' folder";
 
 // ---- Lines (bytes in Windows-1252, each ending in CR LF)
+
+// The label of the first column, and the pattern of the date-time column.
+inline constexpr std::string_view kDataFileFirstLabel = "Line";
+inline constexpr std::string_view kDataFileDateTimePattern = "yy-mm-dd hh:nn:ss:zzz";
 
 // The 171 characters of labels and the CR LF.
 std::string DataFileHeader();
@@ -90,6 +95,19 @@ TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& colum
 // header first when it does not exist; durable once it returns ok. A failure leaves the file as
 // it was.
 TSaveResult AppendLine(const std::string& path, const std::string& header, const std::string& line);
+// ---- Export for analysis: RFC 4180 CSV, comma-separated, decimal point, CR LF, one header line;
+// the time in ISO 8601 local time with milliseconds, a missing (outlier) temperature empty.
+
+// "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,temperature_C"
+std::string CsvHeader();
+// The number the row of index i had in its file (in the live vectors: i + 1).
+using TRowNumberOf = std::function<int64_t(int i)>;
+// Row i of the columns.
+std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i);
+// Every row into a new file at path (an earlier one is replaced only when the export is
+// complete).
+TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
+                      const TRowNumberOf& rowNumber);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);

@@ -3,6 +3,8 @@
 // its tests and the persistence of both graphs build the same set with BuildGraphObjects.
 #pragma once
 
+#include "app/GraphPlan.h"
+
 class QObject;
 class TRtAxis;
 class TRtDoubleVector;
@@ -24,6 +26,9 @@ struct TGraphVectors {
   TRtDoubleVector* Temperature = nullptr;
   TRtDoubleVector* Setpoint = nullptr;
 };
+
+// The seven vectors, owned by Owner and named as in the window's design.
+TGraphVectors MakeGraphVectors(QObject* Owner);
 
 struct TGraphObjects {
   TRtUndoStack* RtUndoStack1 = nullptr;
@@ -50,3 +55,35 @@ struct TGraphObjects {
 // X data start on the time vector; GraphProperties switches them.
 TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2D* SensorGraph,
                                 const TGraphVectors& Vectors);
+
+// ---- What the "Graph setting" page does to the objects (TFormZenkar2::GraphProperties)
+
+// The page's choices; the defaults are the page's own.
+struct TGraphChoices {
+  TTimeAxisChoice Pump;
+  bool RateOfChange = false;  // "Observe"
+  int RateMinutes = 1;
+  TTimeAxisChoice Sensor;
+  bool PumpVoltage = false;
+  bool CellTemperature = false;
+  bool TargetSetpoint = true;
+  bool HoldZoom = false;  // "Hold zoom while running"
+};
+
+// All of it, in the page's order, inside BeginUpdate / EndUpdate of both graphs.
+void ApplyGraphProperties(const TGraphObjects& g, const TGraphVectors& v, const TGraphChoices& c,
+                          const THistory& history);
+// The pump graph's time axis: scaling, caption, X data of the series and the regression, and
+// the range. RegressionXChanged tells whether the regression's X data changed.
+TTimeAxisPlan ApplyPumpTimeAxis(const TGraphObjects& g, const TGraphVectors& v,
+                                const TTimeAxisChoice& Choice, const THistory& history,
+                                bool& RegressionXChanged);
+// The regression over the last Minutes up to its automatic stop, shown when Observe, and its
+// caption.
+void ApplyRateOfChange(const TGraphObjects& g, bool Observe, int Minutes, bool Seconds,
+                       bool XChanged);
+TTimeAxisPlan ApplySensorTimeAxis(const TGraphObjects& g, const TGraphVectors& v,
+                                  const TTimeAxisChoice& Choice, const THistory& history);
+// The sensor graph's extra curves; the temperature axis only once a temperature above 0 exists.
+void ApplyExtraData(const TGraphObjects& g, const TGraphVectors& v, bool PumpVoltage,
+                    bool CellTemperature, bool TargetSetpoint);

@@ -32,7 +32,10 @@ double RateMilliAmpsPerMinute(bool Seconds, double Slope) {
   return Seconds ? Slope * 60 * 1000 : Slope / kMinutesPerDay * 1000;
 }
 
+std::string RateText(double Rate) {
+  return FormatFloat("0.###,###", Rate) + " mA/min";
+}
+
 std::string RateCaption(int Minutes, double Rate) {
-  return "Rate of change, last " + std::to_string(Minutes) +
-         " minutes: " + FormatFloat("0.###,###", Rate) + " mA/min";
+  return "Rate of change, last " + std::to_string(Minutes) + " minutes: " + RateText(Rate);
 }

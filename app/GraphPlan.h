@@ -40,5 +40,8 @@ double RegressionWindow(bool Seconds, int Minutes);
 // The regression's slope (A per day, or A per second) as mA per minute.
 double RateMilliAmpsPerMinute(bool Seconds, double Slope);
 
-// "Rate of change, last M minutes: <rate> mA/min", the rate with picture "0.###,###".
+// "<rate> mA/min", the rate with picture "0.###,###".
+std::string RateText(double RateMilliAmpsPerMinute);
+
+// "Rate of change, last M minutes: <rate> mA/min".
 std::string RateCaption(int Minutes, double RateMilliAmpsPerMinute);

@@ -42,26 +42,21 @@ TFormZenkar2::TFormZenkar2(const TStartOptions& options, QWidget* parent)
   base.setPointSize(8);
   setFont(base);
 
-  auto vec = [this](const char* name) {
-    auto* v = new TRtDoubleVector(this);
-    v->setObjectName(QString::fromLatin1(name));
-    v->SetCapacity(128);
-    v->SetIncrement(128);
-    return v;
-  };
-  RtDoubleVectorTime = vec("RtDoubleVectorTime");
-  RtDoubleVectorSeconds = vec("RtDoubleVectorSeconds");
-  RtDoubleVectorSensorVoltage = vec("RtDoubleVectorSensorVoltage");
-  RtDoubleVectorPumpVoltage = vec("RtDoubleVectorPumpVoltage");
-  RtDoubleVectorPumpCurrent = vec("RtDoubleVectorPumpCurrent");
-  RtDoubleVectorTemperature = vec("RtDoubleVectorTemperature");
-  RtDoubleVectorSetpoint = vec("RtDoubleVectorSetpoint");
+  const TGraphVectors vectors = MakeGraphVectors(this);
+  RtDoubleVectorTime = vectors.Time;
+  RtDoubleVectorSeconds = vectors.Seconds;
+  RtDoubleVectorSensorVoltage = vectors.SensorVoltage;
+  RtDoubleVectorPumpVoltage = vectors.PumpVoltage;
+  RtDoubleVectorPumpCurrent = vectors.PumpCurrent;
+  RtDoubleVectorTemperature = vectors.Temperature;
+  RtDoubleVectorSetpoint = vectors.Setpoint;
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(platform::ScaledIntervalMs(250));  // 250 ms unless time-scaled
   connect(Timer1, &QTimer::timeout, this, &TFormZenkar2::Timer1Timer);
 
   BuildWindow();
+  setAcceptDrops(true);
   ConnectEditErrors();
   if (options.LineHook) MemoLog->SetLineFinishedHook(options.LineHook);
   SetLogSink([this](const std::string& line) { MemoLog->Add(line); });
@@ -75,6 +70,7 @@ TFormZenkar2::TFormZenkar2(const TStartOptions& options, QWidget* parent)
 }
 
 TFormZenkar2::~TFormZenkar2() {
+  for (const QPointer<QWidget>& w : fReviewWindows) delete w.data();
   if (!fClosed) {
     Timer1->stop();
     ReapWorkers(true);
@@ -114,7 +110,9 @@ void TFormZenkar2::FormCreate() {
   const std::string debug = ini.ReadString(kSection, "Allow debug", "no");
   const std::string comPort = ini.ReadString(kSection, "ComPort", "");
   fMetricsAddress = ini.ReadString(kSection, "Metrics address", "");
-  if (!fOptions.BypassPort.empty()) {
+  if (fOptions.NoInstruments) {
+    // Opened to look at data files: no search, Run refused.
+  } else if (!fOptions.BypassPort.empty()) {
     ConfigureWithoutScan(fOptions.BypassPort);
   } else if (bypass == "yes") {
     ConfigureWithoutScan(comPort);
@@ -412,6 +410,8 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
   ClosingSave();
   if (OnClosing) OnClosing();
   ProgramRunner->Closing();
+  for (const QPointer<QWidget>& w : fReviewWindows)
+    if (w) w->close();
   ReapWorkers(true);
   if (!fLeakInstruments) FreeInstruments();
   MemoLog->FlushFinished();

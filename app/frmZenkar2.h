@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <chrono>
 #include <cstdint>
@@ -40,6 +41,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class TAutoScan;
+class TFormReview;
 class TLogView;
 class TProgramPage;
 class TProgramRunner;
@@ -55,6 +57,7 @@ struct TStartOptions {
   bool Headless = false;
   int CycleTimeLimitMS = 120000;  // a cycle that has not handed back by then is abandoned
   std::string BypassPort;         // not empty: bypass at this port, whatever the settings say
+  bool NoInstruments = false;     // no search, no instruments: opened to look at data files
   std::function<void(const std::string&)> LineHook;  // gets every finished log line
 };
 
@@ -91,6 +94,11 @@ class TFormZenkar2 : public QMainWindow {
   bool SMUApplyLimits(TKeithley2401_Zenkar* SMUDevice);
   void GraphProperties();
   void Save(bool Silent);
+  // "Open data...": a review window of the chosen data files, or of a folder's.
+  void ButtonOpenDataClick(bool Folder);
+  // A review window of the data files and folders in paths, shown and reading; it closes with
+  // the main window.
+  TFormReview* OpenReview(const std::vector<std::string>& paths);
 
   const std::string& BaseDir() const { return fBaseDir; }
   std::string SettingsPath() const;
@@ -175,6 +183,7 @@ class TFormZenkar2 : public QMainWindow {
   QCheckBox* CheckBoxHoldZoom = nullptr;
 
   QPushButton* ButtonManualSave = nullptr;
+  QPushButton* ButtonOpenData = nullptr;
 
   QGroupBox* RadioGroup1 = nullptr;
   std::vector<QRadioButton*> RadioGroup1Items;
@@ -205,6 +214,9 @@ class TFormZenkar2 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Data files dropped onto the window open in a review window.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();
@@ -248,6 +260,7 @@ class TFormZenkar2 : public QMainWindow {
   void KeepUnsavedRows(const TUnsavedRows& rows, const std::string& failure);
 
   TStartOptions fOptions;
+  std::vector<QPointer<QWidget>> fReviewWindows;
   std::string fBaseDir;
   std::unique_ptr<TRunJournal> fJournal;
   int fAutosavePeriod = 100;

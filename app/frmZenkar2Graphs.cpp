@@ -1,5 +1,6 @@
 // The window's two graphs: their chart objects and GraphProperties, which applies the
-// "Graph setting" page to them at creation and at the start of every tick.
+// "Graph setting" page to them at creation and at the start of every tick, through the
+// functions of GraphBindings.h that the review window uses as well.
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSplitter>
@@ -57,40 +58,67 @@ TGraphVectors TFormZenkar2::GraphVectors() const {
 }
 
 void TFormZenkar2::GraphProperties() {
-  const TGraphObjects& g = Graphs;
-  RtGraph2DPumpCurrent->BeginUpdate();
-  RtGraph2DSensorVoltage->BeginUpdate();
-  // "Hold zoom while running": a mouse zoom or pan outlasts new rows on both graphs.
-  for (TRtGraph2D* graph : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage})
-    graph->Zoom()->SetHoldOnNewData(CheckBoxHoldZoom->isChecked());
   const int rows = RtDoubleVectorTime->GetCount();
   const THistory history{rows, rows > 0 ? RtDoubleVectorTime->GetValue(0) : 0.0, Now()};
+  TGraphChoices c;
+  c.Pump = {RadioButtonPumpTimeAxisSeconds->isChecked(), CheckBoxPumpTimeAxisSlit->isChecked(),
+            RtDoubleEditPumpAxisSlit->Value()};
+  c.RateOfChange = CheckBoxRateOfChange->isChecked();
+  c.RateMinutes = RtIntegerEditRateOfChangeObserveTime->Value();
+  c.Sensor = {RadioButtonSensorTimeAxisSeconds->isChecked(),
+              CheckBoxSensorTimeAxisSlit->isChecked(), RtDoubleEditSensorAxisSlit->Value()};
+  c.PumpVoltage = CheckBoxPumpVoltageShow->isChecked();
+  c.CellTemperature = CheckBoxCellTemperatureShow->isChecked();
+  c.TargetSetpoint = CheckBoxTargetSetpoint->isChecked();
+  c.HoldZoom = CheckBoxHoldZoom->isChecked();
+  ApplyGraphProperties(Graphs, GraphVectors(), c, history);
+}
 
-  // Pump graph, time axis.
-  const TTimeAxisPlan pump =
-      PlanTimeAxis({RadioButtonPumpTimeAxisSeconds->isChecked(),
-                    CheckBoxPumpTimeAxisSlit->isChecked(), RtDoubleEditPumpAxisSlit->Value()},
-                   history);
+void ApplyGraphProperties(const TGraphObjects& g, const TGraphVectors& v, const TGraphChoices& c,
+                          const THistory& history) {
+  g.RtGraph2DPumpCurrent->BeginUpdate();
+  g.RtGraph2DSensorVoltage->BeginUpdate();
+  // "Hold zoom while running": a mouse zoom or pan outlasts new rows on both graphs.
+  for (TRtGraph2D* graph : {g.RtGraph2DPumpCurrent, g.RtGraph2DSensorVoltage})
+    graph->Zoom()->SetHoldOnNewData(c.HoldZoom);
+  bool pumpXChanged = false;
+  const TTimeAxisPlan pump = ApplyPumpTimeAxis(g, v, c.Pump, history, pumpXChanged);
+  ApplyRateOfChange(g, c.RateOfChange, c.RateMinutes, !pump.DateTime, pumpXChanged);
+  ApplySensorTimeAxis(g, v, c.Sensor, history);
+  ApplyExtraData(g, v, c.PumpVoltage, c.CellTemperature, c.TargetSetpoint);
+  g.RtGraph2DPumpCurrent->EndUpdate();
+  g.RtGraph2DSensorVoltage->EndUpdate();
+}
+
+TTimeAxisPlan ApplyPumpTimeAxis(const TGraphObjects& g, const TGraphVectors& v,
+                                const TTimeAxisChoice& Choice, const THistory& history,
+                                bool& RegressionXChanged) {
+  const TTimeAxisPlan pump = PlanTimeAxis(Choice, history);
   SetTimeScaling(g.XAxisPumpTime, pump.DateTime, "Time ( Date and time ) ");
-  TRtDoubleVector* pumpX = pump.DateTime ? RtDoubleVectorTime : RtDoubleVectorSeconds;
-  const bool pumpXChanged = g.RtLinearRegression1->XData() != pumpX;
+  TRtDoubleVector* pumpX = pump.DateTime ? v.Time : v.Seconds;
+  RegressionXChanged = g.RtLinearRegression1->XData() != pumpX;
   g.RtPointSeriesPumpCurrent->SetXData(pumpX);
   g.RtLinearRegression1->SetXData(pumpX);
   ApplyWindow(g.XAxisPumpTime, pump);
   if (pump.SetWindow) g.YAxisSensorVoltage->SetStartEnd(TRtAxisEnd::AutoRange);
-  ApplyAutomaticRange(RtGraph2DPumpCurrent, g.XAxisPumpTime, pump);
+  ApplyAutomaticRange(g.RtGraph2DPumpCurrent, g.XAxisPumpTime, pump);
+  return pump;
+}
 
+void ApplyRateOfChange(const TGraphObjects& g, bool Observe, int Minutes, bool Seconds,
+                       bool XChanged) {
   // Rate of change over the last M minutes up to the regression's automatic stop.
   TRtLinearRegression* r = g.RtLinearRegression1;
-  r->SetVisible(CheckBoxRateOfChange->isChecked());
-  const int m = RtIntegerEditRateOfChangeObserveTime->Value();
+  r->SetVisible(Observe);
+  const int m = Minutes;
   // Right after a switch of the X data the stop is still the other mode's, before the first
   // calculation the design's start value; the first pass brings it to this mode's newest row,
   // the second covers the window before it.
   const double stop = r->CalculationStop();
-  const bool stale = pumpXChanged || stop < pumpX->Minimum() || stop > pumpX->Maximum();
+  const TRtCustomDoubleVector* x = r->XData();
+  const bool stale = XChanged || (x && (stop < x->Minimum() || stop > x->Maximum()));
   for (int pass = stale ? 0 : 1; pass < 2; ++pass) {
-    r->SetCalculationStart(r->CalculationStop() - RegressionWindow(!pump.DateTime, m));
+    r->SetCalculationStart(r->CalculationStop() - RegressionWindow(Seconds, m));
     try {
       r->Calculate();
     } catch (...) {
@@ -98,35 +126,33 @@ void TFormZenkar2::GraphProperties() {
     }
   }
   r->SetCaption(
-      QString::fromStdString(RateCaption(m, RateMilliAmpsPerMinute(!pump.DateTime, r->Slope()))));
+      QString::fromStdString(RateCaption(m, RateMilliAmpsPerMinute(Seconds, r->Slope()))));
+}
 
-  // Sensor graph, time axis.
-  const TTimeAxisPlan sensor =
-      PlanTimeAxis({RadioButtonSensorTimeAxisSeconds->isChecked(),
-                    CheckBoxSensorTimeAxisSlit->isChecked(), RtDoubleEditSensorAxisSlit->Value()},
-                   history);
+TTimeAxisPlan ApplySensorTimeAxis(const TGraphObjects& g, const TGraphVectors& v,
+                                  const TTimeAxisChoice& Choice, const THistory& history) {
+  const TTimeAxisPlan sensor = PlanTimeAxis(Choice, history);
   SetTimeScaling(g.XAxisSensorTime, sensor.DateTime, "Time( Date and time )");
-  TRtDoubleVector* sensorX = sensor.DateTime ? RtDoubleVectorTime : RtDoubleVectorSeconds;
+  TRtDoubleVector* sensorX = sensor.DateTime ? v.Time : v.Seconds;
   for (TRtSeries* s : {static_cast<TRtSeries*>(g.RtPointSeriesSensorVoltage),
                        static_cast<TRtSeries*>(g.RtPointSeriesPumpVoltage),
                        static_cast<TRtSeries*>(g.RtPointSeriesTemperature),
                        static_cast<TRtSeries*>(g.RtLineSeriesTargetSetpoint)})
     s->SetXData(sensorX);
   ApplyWindow(g.XAxisSensorTime, sensor);
-  if (sensor.SetWindow) RtGraph2DSensorVoltage->Zoom()->SetOptimizeSeries(true);
-  ApplyAutomaticRange(RtGraph2DSensorVoltage, g.XAxisSensorTime, sensor);
+  if (sensor.SetWindow) g.RtGraph2DSensorVoltage->Zoom()->SetOptimizeSeries(true);
+  ApplyAutomaticRange(g.RtGraph2DSensorVoltage, g.XAxisSensorTime, sensor);
+  return sensor;
+}
 
+void ApplyExtraData(const TGraphObjects& g, const TGraphVectors& v, bool PumpVoltage,
+                    bool CellTemperature, bool TargetSetpoint) {
   // Extra data of the sensor graph; the temperature axis waits for a real temperature.
-  const bool pumpVoltage = CheckBoxPumpVoltageShow->isChecked();
-  g.RtPointSeriesPumpVoltage->SetVisible(pumpVoltage);
-  g.YAxisSensorVoltage->SetCaption(pumpVoltage ? QStringLiteral("Sensor and Pump Voltage (V)")
+  g.RtPointSeriesPumpVoltage->SetVisible(PumpVoltage);
+  g.YAxisSensorVoltage->SetCaption(PumpVoltage ? QStringLiteral("Sensor and Pump Voltage (V)")
                                                : QStringLiteral("Sensor Voltage (V)"));
-  const bool temperature =
-      CheckBoxCellTemperatureShow->isChecked() && RtDoubleVectorTemperature->Maximum() > 0;
+  const bool temperature = CellTemperature && v.Temperature->Maximum() > 0;
   g.YAxisTemperature->SetVisible(temperature);
   g.RtPointSeriesTemperature->SetVisible(temperature);
-  g.RtLineSeriesTargetSetpoint->SetVisible(CheckBoxTargetSetpoint->isChecked());
-
-  RtGraph2DPumpCurrent->EndUpdate();
-  RtGraph2DSensorVoltage->EndUpdate();
+  g.RtLineSeriesTargetSetpoint->SetVisible(TargetSetpoint);
 }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -259,6 +260,16 @@ QWidget* TFormZenkar2::BuildSavePage() {
   ButtonManualSave = new QPushButton(QStringLiteral("Save all"));
   ButtonManualSave->setObjectName(QStringLiteral("ButtonManualSave"));
   v->addWidget(ButtonManualSave);
+  // Finished runs: data files, or all of a folder's, in a review window.
+  ButtonOpenData = new QPushButton(QStringLiteral("Open data..."));
+  ButtonOpenData->setObjectName(QStringLiteral("ButtonOpenData"));
+  auto* open = new QMenu(ButtonOpenData);
+  connect(open->addAction(QStringLiteral("Data files...")), &QAction::triggered, this,
+          [this] { ButtonOpenDataClick(false); });
+  connect(open->addAction(QStringLiteral("All data files of a folder...")), &QAction::triggered,
+          this, [this] { ButtonOpenDataClick(true); });
+  ButtonOpenData->setMenu(open);
+  v->addWidget(ButtonOpenData);
   v->addStretch(1);
   connect(ButtonManualSave, &QPushButton::clicked, this, &TFormZenkar2::ButtonManualSaveClick);
   return page;

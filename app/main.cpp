@@ -15,12 +15,14 @@
 #include "app/CommandLine.h"
 #include "app/ControlPresets.h"
 #include "app/ControllerAccess.h"
+#include "app/DataReader.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
 #include "app/MetricsEndpoint.h"
 #include "app/ProgramFile.h"
 #include "app/ProgramPage.h"
 #include "app/ProgramRunner.h"
+#include "app/ReviewCommands.h"
 #include "app/StartupFolders.h"
 #include "app/Termination.h"
 #include "app/TestHooks.h"
@@ -98,6 +100,13 @@ int main(int argc, char** argv) {
     Answered(ParseCommandLine(QCoreApplication::arguments(), version), rc);
     return rc;
   }
+  if (ExportRequested(argc, argv)) {
+    // Data files to CSV: no window system needed either.
+    QCoreApplication core(argc, argv);
+    const TCommandLineResult cl = ParseCommandLine(QCoreApplication::arguments(), version);
+    if (Answered(cl, rc)) return rc;
+    return ExportCsvCommand(cl.Options.Open, cl.Options.ExportCsv);
+  }
   if (HeadlessRequested(argc, argv)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (!WindowSystemNamed(argc, argv, std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
@@ -125,6 +134,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!args.Open.empty()) {
+    // A path that cannot be read ends the program before any window opens.
+    std::vector<std::string> files;
+    std::string error;
+    if (!ListDataFiles(args.Open, files, error)) {
+      std::cerr << "zenkar-pro: " << error << "\n";
+      return 1;
+    }
+    if (!args.Screenshot.empty())
+      return ReviewScreenshotCommand(args.Open, args.Screenshot, args.Settings);
+  }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
   if (folders.Placement == TFolderPlacement::UserFolders && !MakeUserFolders(folders.SettingsDir))
@@ -138,6 +158,7 @@ int main(int argc, char** argv) {
   options.BaseDir = folders.DataDir;
   options.SettingsDir = folders.SettingsDir;
   options.Headless = args.Headless;
+  options.NoInstruments = !args.Open.empty();
   if (args.Simulate) {
     platform::SetTimeScale(args.SimTimeScale);  // 1 unless asked for
     sim::BenchOptions bo;
@@ -227,10 +248,11 @@ int main(int argc, char** argv) {
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();
-    QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
+    if (args.Open.empty()) QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
   } else {
     window->ShowOnScreen();
   }
+  if (!args.Open.empty()) window->OpenReview(args.Open);
   if (!TerminationRequested()) rc = app.exec();
   window->close();  // closed already unless a termination signal ended the loop
   if (rc == 0) rc = window->CloseExitCode();

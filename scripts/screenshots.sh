@@ -87,4 +87,16 @@ for entry in "${pids[@]}"; do
   fi
 done
 [ "$failed" -eq 0 ] || exit 1
+
+# The working run looked at again once it has closed: its data files in a review window, with
+# the extra curves and the rate of change over the range shown.
+if QT_QPA_PLATFORM=offscreen "$program" --headless --open "$work/working/Userdata/Autosave" \
+  --set CheckBoxPumpVoltageShow --set CheckBoxCellTemperatureShow --set CheckBoxRateOfChange \
+  --screenshot "$images/review.png" >"$work/review.txt" 2>&1; then
+  echo "made: review"
+else
+  echo "FAILED: review (its output follows)" >&2
+  cat "$work/review.txt" >&2
+  exit 1
+fi
 ls -l "$images"/*.png

@@ -82,11 +82,35 @@ TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
            Case{{"--metrics", "lab:9464"},
                 "zenkar-pro: --metrics: 'lab:9464': the host must be an IP address of this "
                 "computer (or localhost)."},
+           Case{{"--export-csv", "o.csv"},
+                "zenkar-pro: --export-csv needs the data files to export: --open PATH..."},
+           Case{{"--open", "a.txt", "--simulate"},
+                "zenkar-pro: --open reviews data files without instruments: it takes no "
+                "--simulate, --simulate-bypass or --cycles."},
        }) {
     const TCommandLineResult r = Parse(c.args);
     EXPECT_EQ(r.Outcome, TCommandLineOutcome::Error) << c.message;
     EXPECT_EQ(r.Text, c.message + "\nTry 'zenkar-pro --help' for the options.\n");
   }
+}
+
+// --open takes the paths after it as well; --export-csv is found before the toolkit starts.
+TEST(CommandLine, OpenTakesSeveralPaths) {
+  const TCommandLineResult r =
+      Parse({"--open", "/d/a.txt", "/d/Autosave", "--export-csv", "/tmp/o.csv", "/d/b.txt"});
+  ASSERT_EQ(r.Outcome, TCommandLineOutcome::Run) << r.Text;
+  EXPECT_EQ(r.Options.Open, (std::vector<std::string>{"/d/a.txt", "/d/Autosave", "/d/b.txt"}));
+  EXPECT_EQ(r.Options.ExportCsv, "/tmp/o.csv");
+  char p[] = "zenkar-pro", e[] = "--export-csv", eq[] = "--export-csv=o.csv", d[] = "--",
+       x[] = "--export-csvx";
+  char* plain[] = {p, e};
+  char* withValue[] = {p, eq};
+  char* afterDash[] = {p, d, e};
+  char* other[] = {p, x};
+  EXPECT_TRUE(ExportRequested(2, plain));
+  EXPECT_TRUE(ExportRequested(2, withValue));
+  EXPECT_FALSE(ExportRequested(3, afterDash));
+  EXPECT_FALSE(ExportRequested(2, other));
 }
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
