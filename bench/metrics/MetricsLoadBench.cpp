@@ -32,6 +32,7 @@
 #include "app/MetricsEndpoint.h"
 #include "app/frmZenkar2.h"
 #include "bench/support/ProcFigures.h"
+#include "bench/support/SimulatedWindow.h"
 #include "platform/TermiosPort.h"
 #include "sim/SimBench.h"
 #include "tests/metrics/HttpClient.h"
@@ -130,24 +131,10 @@ int main(int argc, char** argv) {
   platform::SetTimeScale(scale);
   char tmpl[] = "/tmp/bench_metrics.XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
-  SetMessageBoxHandler(
-      [](const std::string& text) { std::fprintf(stderr, "Message box: %s\n", text.c_str()); });
-  sim::BenchOptions bo;
-  bo.RegisterInPortList = true;
-  sim::Bench bench(bo);
+  benchsupport::TSimulatedWindow sim;
+  if (!sim.Open(tmpl)) return 1;
+  TFormZenkar2* window = sim.Window.get();
   std::string error;
-  if (!bench.Start(&error)) {
-    std::fprintf(stderr, "bench: %s\n", error.c_str());
-    return 1;
-  }
-  TStartOptions o;
-  o.BaseDir = tmpl;
-  o.ProgramName = "zenkar-pro";
-  o.Headless = true;
-  o.BypassPort = "COM" + std::to_string(bench.ComNumber());
-  auto window = std::make_unique<TFormZenkar2>(o);
-  window->resize(1400, 900);
-  window->show();
 
   TMetricsEndpoint endpoint(limits);
   if (!endpoint.Start(*ParseMetricsAddress(":0", error), error)) {
@@ -159,7 +146,7 @@ int main(int argc, char** argv) {
   window->Timer1->installEventFilter(&ticks);
   std::vector<double> cycles;
   Clock::time_point lastCycle;
-  QObject::connect(window.get(), &TFormZenkar2::CyclePresented, window.get(), [&](int) {
+  QObject::connect(window, &TFormZenkar2::CyclePresented, window, [&](int) {
     const auto now = Clock::now();
     if (lastCycle != Clock::time_point()) cycles.push_back(Ms(now - lastCycle));
     lastCycle = now;
@@ -221,8 +208,8 @@ int main(int argc, char** argv) {
     begin(index % 2 == 1);
   });
   // A few cycles first, so that start-up is not measured.
-  QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
-  QTimer::singleShot(3000, window.get(), [&] {
+  QTimer::singleShot(0, window, [&] { window->ButtonRunClick(); });
+  QTimer::singleShot(3000, window, [&] {
     begin(false);
     stepper.start();
   });
@@ -263,8 +250,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(endpoint.Answered()),
               static_cast<unsigned long long>(endpoint.Refused()));
   window->OnMetrics = nullptr;
-  window.reset();
-  bench.Stop();
+  sim.Window.reset();
+  sim.Bench->Stop();
   std::filesystem::remove_all(tmpl);
   return rc;
 }

@@ -29,6 +29,7 @@
 #include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
 #include "bench/support/ProcFigures.h"
+#include "bench/support/SimulatedWindow.h"
 #include "platform/TermiosPort.h"
 #include "sim/SimBench.h"
 
@@ -147,25 +148,9 @@ int main(int argc, char** argv) {
     args.Dir = tmpl;
   }
   std::filesystem::create_directories(args.Dir);
-  SetMessageBoxHandler(
-      [](const std::string& text) { std::fprintf(stderr, "Message box: %s\n", text.c_str()); });
-
-  sim::BenchOptions bo;
-  bo.RegisterInPortList = true;
-  sim::Bench bench(bo);
-  std::string error;
-  if (!bench.Start(&error)) {
-    std::fprintf(stderr, "bench: %s\n", error.c_str());
-    return 1;
-  }
-  TStartOptions o;
-  o.BaseDir = args.Dir;
-  o.ProgramName = "zenkar-pro";
-  o.Headless = true;
-  o.BypassPort = "COM" + std::to_string(bench.ComNumber());
-  auto window = std::make_unique<TFormZenkar2>(o);
-  window->resize(1400, 900);
-  window->show();
+  benchsupport::TSimulatedWindow sim;
+  if (!sim.Open(args.Dir)) return 1;
+  TFormZenkar2* window = sim.Window.get();
   TTickTimer ticks;
   window->Timer1->installEventFilter(&ticks);
   TPaintTimer paints;
@@ -222,14 +207,14 @@ int main(int argc, char** argv) {
     lastWhole = whole;
     lastPart = part;
   };
-  QObject::connect(window.get(), &TFormZenkar2::CyclePresented, window.get(), [&](int n) {
+  QObject::connect(window, &TFormZenkar2::CyclePresented, window, [&](int n) {
     if (n == 1 || n % args.Every == 0 || n == args.Cycles) row(n);
-    if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
+    if (n == args.Cycles) QTimer::singleShot(0, window, [&] { window->close(); });
   });
-  QTimer::singleShot(0, window.get(), [&] { window->ButtonRunClick(); });
+  QTimer::singleShot(0, window, [&] { window->ButtonRunClick(); });
   const int rc = QApplication::exec();
-  window.reset();
-  bench.Stop();
+  sim.Window.reset();
+  sim.Bench->Stop();
   if (ownDir) std::filesystem::remove_all(args.Dir);
   return rc;
 }
