@@ -11,6 +11,7 @@ packages=(
   locales
   xvfb xdotool x11-utils x11-apps imagemagick
   dpkg-dev file desktop-file-utils
+  libqcustomplot-dev
 )
 missing=()
 for p in "${packages[@]}"; do
