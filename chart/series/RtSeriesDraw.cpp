@@ -1,0 +1,470 @@
+// Drawing a series: the line and area through the drawn polyline, symbols stamped from pictures
+// made once per style, wide lines in pieces, and what a part repaint needs (damage, culling).
+#include <QPaintDevice>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/draw/RtSymbols.h"
+#include "chart/series/RtSeries.h"
+
+namespace {
+
+// Index ranges [lo, hi) of the points (X ascending) whose X lies within Reach of one of
+// Region's rectangles, ascending and merged where they overlap.
+template <typename T, typename XOf>
+std::vector<std::pair<int, int>> NearRegion(const T* Pts, int N, const QRegion& Region, qreal Reach,
+                                            XOf&& X) {
+  std::vector<std::pair<int, int>> r;
+  for (const QRect& rect : Region) {
+    const double lo = rect.left() - Reach, hi = rect.right() + 1 + Reach;
+    const T* a = std::lower_bound(Pts, Pts + N, lo, [&](const T& p, double x) { return X(p) < x; });
+    const T* b = std::upper_bound(a, Pts + N, hi, [&](double x, const T& p) { return x < X(p); });
+    r.emplace_back(int(a - Pts), int(b - Pts));
+  }
+  std::sort(r.begin(), r.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& x : r) {
+    if (!merged.empty() && x.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, x.second);
+    else
+      merged.push_back(x);
+  }
+  return merged;
+}
+
+std::vector<std::pair<int, int>> NearRegion(const TRtPointF* Pts, int N, const QRegion& Region,
+                                            qreal Reach) {
+  return NearRegion(Pts, N, Region, Reach, [](const TRtPointF& p) { return double(p.X); });
+}
+
+// Near enough to the region for the exact test: past the margin, the outward rounding of the
+// tested box and float rounding.
+constexpr qreal kCullSlack = 2;
+
+QPolygonF ToPolygon(const TRtPointF* Pts, std::size_t N) {
+  QPolygonF poly;
+  poly.reserve(qsizetype(N));
+  for (std::size_t k = 0; k < N; ++k) poly << QPointF(Pts[k].X, Pts[k].Y);
+  return poly;
+}
+
+// Strokes the polyline in pieces of RtPolylinePiece segments with P's pen; each piece starts one
+// segment early so that the joint at its first point is drawn.
+void DrawPieces(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qreal Margin,
+                bool Ascending) {
+  constexpr int kPiece = RtPolylinePiece;
+  QPointF piece[kPiece + 2];
+  const auto draw = [&](int s) {
+    const int from = std::max(s - 1, 0), to = std::min(s + kPiece, n - 1);
+    const TRtPointF* q = Pts + from;
+    if (Cull) {
+      float x0 = q->X, x1 = x0, y0 = q->Y, y1 = y0;
+      for (int k = 1; k <= to - from; ++k) {
+        x0 = std::min(x0, q[k].X);
+        x1 = std::max(x1, q[k].X);
+        y0 = std::min(y0, q[k].Y);
+        y1 = std::max(y1, q[k].Y);
+      }
+      const QRectF box =
+          QRectF(x0, y0, qreal(x1) - x0, qreal(y1) - y0).adjusted(-Margin, -Margin, Margin, Margin);
+      if (!Cull->intersects(box.toAlignedRect())) return;
+    }
+    for (int k = 0; k <= to - from; ++k) piece[k] = QPointF(q[k].X, q[k].Y);
+    P.drawPolyline(piece, to - from + 1);
+  };
+  if (!Cull || !Ascending) {
+    for (int s = 0; s < n - 1; s += kPiece) draw(s);
+    return;
+  }
+  // Piece s spans points [max(s - 1, 0), min(s + kPiece, n - 1)]; with X ascending it reaches a
+  // range [lo, hi) of near points only if it starts before hi and ends at lo or later.
+  int next = 0;
+  for (const auto& [lo, hi] : NearRegion(Pts, n, *Cull, Margin + kCullSlack)) {
+    int s = lo > 0 ? (lo - 1) / kPiece * kPiece : 0;
+    for (s = std::max(s, next); s < n - 1 && std::max(s - 1, 0) <= hi - 1; s += kPiece) draw(s);
+    next = std::max(next, s);
+  }
+}
+
+// The device rectangle a layer for the points needs: their bounds widened by Reach, within the
+// painter's clip and device.
+QRect LayerRect(const QPainter& P, const TRtPointF* Pts, int n, qreal Reach) {
+  float x0 = Pts[0].X, x1 = x0, y0 = Pts[0].Y, y1 = y0;
+  for (int k = 1; k < n; ++k) {
+    x0 = std::min(x0, Pts[k].X);
+    x1 = std::max(x1, Pts[k].X);
+    y0 = std::min(y0, Pts[k].Y);
+    y1 = std::max(y1, Pts[k].Y);
+  }
+  QRectF r = QRectF(x0, y0, qreal(x1) - x0, qreal(y1) - y0).adjusted(-Reach, -Reach, Reach, Reach);
+  if (P.hasClipping()) r &= P.clipBoundingRect();
+  const QRect dev = P.deviceTransform().mapRect(r).toAlignedRect();
+  // An image counts in device pixels, other devices in their own units.
+  const QPaintDevice* d = P.device();
+  const qreal k = d->devType() == QInternal::Image ? 1 : d->devicePixelRatio();
+  return dev & QRect(0, 0, int(std::ceil(d->width() * k)), int(std::ceil(d->height() * k)));
+}
+
+}  // namespace
+
+void RtDrawPolyline(QPainter& P, const QPolygonF& Poly, const QRegion* Cull, qreal Margin) {
+  std::vector<TRtPointF> pts;
+  pts.reserve(std::size_t(Poly.size()));
+  for (const QPointF& q : Poly) pts.push_back({float(q.x()), float(q.y())});
+  RtDrawPolyline(P, pts.data(), int(pts.size()), Cull, Margin, false);
+}
+
+void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cull, qreal Margin,
+                    bool Ascending) {
+  const QPen& pen = P.pen();
+  const int n = N;
+  if (n <= 2 * RtPolylinePiece || pen.widthF() <= 1 || pen.style() != Qt::SolidLine) {
+    P.drawPolyline(ToPolygon(Pts, std::size_t(n)));
+    return;
+  }
+  const QColor c = pen.color();
+  if (c.alpha() == 255 || pen.brush().style() != Qt::SolidPattern) {
+    DrawPieces(P, Pts, n, Cull, Margin, Ascending);
+    return;
+  }
+  // Translucent: opaque pieces into a layer (their overlaps cannot darken there), then the layer
+  // at the pen's alpha, as one stroked path would be.
+  const QRect r = LayerRect(P, Pts, n, pen.widthF() + 2);
+  if (r.isEmpty()) return;
+  const qreal dpr = P.device()->devicePixelRatio();
+  QImage layer(r.size(), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHints(P.renderHints());
+    lp.setTransform(P.deviceTransform() * QTransform::fromTranslate(-r.x(), -r.y()));
+    QPen opaque = pen;
+    QColor solid = c;
+    solid.setAlpha(255);
+    opaque.setColor(solid);
+    lp.setPen(opaque);
+    DrawPieces(lp, Pts, n, Cull, Margin, Ascending);
+  }
+  layer.setDevicePixelRatio(dpr);
+  P.save();
+  P.setWorldTransform(QTransform());
+  P.setOpacity(P.opacity() * c.alphaF());
+  P.drawImage(QPointF(r.x() / dpr, r.y() / dpr), layer);
+  P.restore();
+}
+
+bool RtPixelGridOf(const QPainter& P, TRtPixelGrid& Grid) {
+  const QTransform t = P.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+  Grid = {t.m11(), t.dx(), t.m22(), t.dy()};
+  return true;
+}
+
+// ---- damage
+
+void TRtSeries::NoteDamageBox(float X0, float Y0, float X1, float Y1) {
+  if (!fDamaged) {
+    fDamaged = true;
+    fDamageX0 = X0;
+    fDamageY0 = Y0;
+    fDamageX1 = X1;
+    fDamageY1 = Y1;
+    return;
+  }
+  fDamageX0 = std::min(fDamageX0, X0);
+  fDamageX1 = std::max(fDamageX1, X1);
+  fDamageY0 = std::min(fDamageY0, Y0);
+  fDamageY1 = std::max(fDamageY1, Y1);
+}
+
+void TRtSeries::NoteLineDamage(std::size_t From) {
+  const std::vector<TRtPointF>& l = fDraw.Line;
+  const int n = int(l.size()), f = int(From);
+  // The piece of a wide line that holds the segment ending at From starts one point before its
+  // first segment; a line short enough to be drawn in one goes as a whole.
+  int from = f > 0 ? std::max(0, (f - 1) / RtPolylinePiece * RtPolylinePiece - 1) : 0;
+  if (n <= 2 * RtPolylinePiece + 1) from = 0;
+  for (int k = from; k < n; ++k) NoteDamageBox(l[k].X, l[k].Y, l[k].X, l[k].Y);
+}
+
+void TRtSeries::NoteStampDamage(std::size_t From) {
+  const TRtSeriesDrawing& d = fDraw;
+  for (std::size_t k = From; k < d.Stamps.size(); ++k) {
+    const float x = float((d.Stamps[k].Px + 0.5 - d.Grid.Dx) / d.Grid.Sx);
+    const float y = float((d.Stamps[k].Py + 0.5 - d.Grid.Dy) / d.Grid.Sy);
+    NoteDamageBox(x, y, x, y);
+  }
+  fDraw.StampsAscending = std::min(fDraw.StampsAscending, int(From));
+}
+
+bool TRtSeries::LineAscending() {
+  const std::vector<TRtPointF>& l = fDraw.Line;
+  int& k = fDraw.Ascending;
+  const int n = int(l.size());
+  if (k == 0 && n > 0 && !std::isnan(l[0].X)) k = 1;
+  while (k > 0 && k < n && l[std::size_t(k)].X >= l[std::size_t(k - 1)].X) ++k;
+  return k >= n;
+}
+
+bool TRtSeries::StampsAscending() {
+  const std::vector<TRtStampAt>& s = fDraw.Stamps;
+  int& k = fDraw.StampsAscending;
+  const int n = int(s.size());
+  if (k == 0 && n > 0) k = 1;
+  while (k > 0 && k < n && s[std::size_t(k)].Px >= s[std::size_t(k - 1)].Px) ++k;
+  return k >= n;
+}
+
+qreal TRtSeries::DamageMargin() const {
+  qreal reach = std::max<qreal>(FPen.widthF(), 1);
+  if (SymbolsVisible()) {
+    const qreal border = std::max<qreal>(FSymbolPen.widthF(), 1);
+    reach = std::max<qreal>(reach, FPointSymbolSettings->Size() + 2 * border);
+  }
+  // Half the reach either side, antialiased edges, the stamps' quarter pixels and rounding.
+  return reach / 2 + 3;
+}
+
+bool TRtSeries::TranslucentSymbols() const {
+  return SymbolsVisible() && RtAlpha(FPointSymbolSettings->FillColor()) != 255 &&
+         RtSymbolIsFilled(FPointSymbolSettings->PointSymbol());
+}
+
+bool TRtSeries::TakeDamage(QRegion& Region) {
+  if (!FXAxis || !FYAxis || !FGraph || !SeriesVisible()) {
+    // Shown again, it is drawn whole.
+    fDraw.Drawn = false;
+    fDamaged = false;
+    return true;
+  }
+  if (FAreaSettings->Visible() || FDrawBandTo || OnGetPen || OnGetBrush || OnGetPointSymbol ||
+      TranslucentSymbols())
+    return false;
+  if (!fDraw.Drawn) return false;
+  if (FRecalculatePoints) CalculatePoints();
+  UpdateDrawing(fDraw.Grid);
+  if (fDamaged) {
+    const qreal m = DamageMargin();
+    const QRectF box(fDamageX0, fDamageY0, fDamageX1 - fDamageX0, fDamageY1 - fDamageY0);
+    // Points pushed far out (clamped) could make the box absurd; the client area bounds it.
+    const QRect client(QPoint(-8, -8), FGraph->ClientSize() + QSize(16, 16));
+    Region += box.adjusted(-m, -m, m, m).toAlignedRect().intersected(client);
+    fDamaged = false;
+  }
+  return true;
+}
+
+// ---- drawing
+
+QPolygonF TRtSeries::DrawnArea() {
+  const std::vector<TRtPointF>& l = fDraw.Line;
+  QPolygonF poly = ToPolygon(l.data(), l.size());
+  TRtSeries* band = FDrawBandTo.data();
+  if (band && band->FCount > 0) {
+    if (band->FRecalculatePoints) band->CalculatePoints();
+    band->UpdateDrawing(fDraw.Grid);
+    const std::vector<TRtPointF>& b = band->fDraw.Line;
+    for (auto it = b.rbegin(); it != b.rend(); ++it) poly << QPointF(it->X, it->Y);
+    return poly;
+  }
+  if (!l.empty() && FYAxis) {
+    const double base = FYAxis->Start() > 0 ? FYAxis->Start() : 0;
+    const float yb = FYAxis->NumberToWorld(base) - 0.5f;
+    poly << QPointF(l.back().X, yb) << QPointF(l.front().X, yb);
+  }
+  return poly;
+}
+
+void TRtSeries::PaintGr(QPainter& P) {
+  if (!FXAxis || !FYAxis || !FGraph || !SeriesVisible()) return;
+  if (FRecalculatePoints) CalculatePoints();
+  TRtPixelGrid grid;
+  const bool reduced = RtPixelGridOf(P, grid);
+  if (reduced) {
+    UpdateDrawing(grid);
+  } else {
+    fDraw.Drawn = false;
+    EnsurePlotted();
+  }
+  const TRtPointF* line = reduced ? fDraw.Line.data() : FPoints.data();
+  const int n = reduced ? int(fDraw.Line.size()) : FPointCount;
+  if (n <= 0) return;
+  P.save();
+  const TRtPointSymbol sym = FPointSymbolSettings->PointSymbol();
+  if (n > 1 && TranslucentSymbols()) {
+    // Lines do not show through translucent symbols.
+    QPainterPath clip;
+    clip.setFillRule(Qt::OddEvenFill);
+    clip.addRect(P.hasClipping() ? P.clipBoundingRect() : QRectF(-1e5, -1e5, 2e5, 2e5));
+    const float size = FPointSymbolSettings->Size();
+    if (reduced) {
+      for (const TRtStampAt& s : fDraw.Stamps)
+        clip.addPath(
+            RtSymbolPath(sym, float((s.Px + ((s.Phase & 3) + 0.5) / 4 - grid.Dx) / grid.Sx),
+                         float((s.Py + ((s.Phase >> 2) + 0.5) / 4 - grid.Dy) / grid.Sy), size));
+    } else {
+      for (int k = 0; k < FPointCount; ++k)
+        clip.addPath(RtSymbolPath(sym, FPoints[std::size_t(k)].X, FPoints[std::size_t(k)].Y, size));
+    }
+    P.setClipPath(clip, P.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  }
+  if (n > 1) {
+    if (FAreaSettings->Visible()) {
+      P.setPen(Qt::NoPen);
+      if (OnGetBrush) {
+        EnsurePlotted();
+        const float yb = FPoints.size() > std::size_t(FPointCount) ? FPoints.back().Y : 0;
+        for (int k = 0; k + 1 < FPointCount; ++k) {
+          const int idx = FPointIndex[std::size_t(k)];
+          TRtBrushEventArgs a{idx, TransformX(idx, FXData->GetValue(idx)),
+                              TransformY(idx, FYData->GetValue(idx)), FBrush, true};
+          OnGetBrush(this, a);
+          if (!a.Visible) continue;
+          const TRtPointF p0 = FPoints[std::size_t(k)], p1 = FPoints[std::size_t(k + 1)];
+          P.setBrush(a.Brush);
+          P.drawPolygon(QPolygonF(
+              {QPointF(p0.X, p0.Y), QPointF(p1.X, p1.Y), QPointF(p1.X, yb), QPointF(p0.X, yb)}));
+        }
+      } else {
+        P.setBrush(FBrush);
+        P.drawPolygon(reduced ? DrawnArea()
+                              : ToPolygon(FPoints.data(), std::size_t(FAreaPointCount)));
+      }
+    }
+    if (FLineSettings->Visible()) {
+      P.setBrush(Qt::NoBrush);
+      if (OnGetPen) {
+        EnsurePlotted();
+        for (int k = 0; k + 1 < FPointCount; ++k) {
+          const int idx = FPointIndex[std::size_t(k)];
+          TRtPenEventArgs a{idx, TransformX(idx, FXData->GetValue(idx)),
+                            TransformY(idx, FYData->GetValue(idx)), FPen, true};
+          OnGetPen(this, a);
+          if (!a.Visible) continue;
+          P.setPen(a.Pen);
+          const TRtPointF p0 = FPoints[std::size_t(k)], p1 = FPoints[std::size_t(k + 1)];
+          P.drawLine(QPointF(p0.X, p0.Y), QPointF(p1.X, p1.Y));
+        }
+      } else {
+        P.setPen(FPen);
+        const QRegion* cull = FGraph->RepaintRegion();
+        RtDrawPolyline(P, line, n, cull, DamageMargin(), cull && reduced && LineAscending());
+      }
+    }
+  }
+  P.restore();
+}
+
+bool TRtSeries::PrepareStamps(const QPainter& P) {
+  TRtPixelGrid grid;
+  const qreal dpr = P.device()->devicePixelRatio();
+  // Stamps go on whole device pixels: only where the painter adds no scaling of its own.
+  if (!RtPixelGridOf(P, grid) || !(fDraw.Valid && fDraw.StampsValid && fDraw.Grid == grid) ||
+      grid.Sx != dpr || grid.Sy != dpr)
+    return false;
+  const QBrush& fill = FSymbolBrush;
+  if (FSymbolPen.brush().style() != Qt::SolidPattern ||
+      (fill.style() != Qt::SolidPattern && fill.style() != Qt::NoBrush))
+    return false;
+  const TRtPointSymbolSettings* s = FPointSymbolSettings;
+  const bool aa = P.testRenderHint(QPainter::Antialiasing);
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                          .arg(int(s->PointSymbol()))
+                          .arg(double(s->Size()))
+                          .arg(FSymbolPen.color().rgba())
+                          .arg(FSymbolPen.widthF())
+                          .arg(int(FSymbolPen.style()))
+                          .arg(fill.color().rgba())
+                          .arg(int(fill.style()))
+                          .arg(aa)
+                          .arg(dpr);
+  if (key == fStamps.Key) return true;
+  // Centre at (Origin + (q + 0.5) / 4) device pixels in each direction for quarter q.
+  const int origin = int(std::ceil((s->Size() + FSymbolPen.widthF()) * dpr / 2)) + 2;
+  const int side = 2 * origin + 2;
+  for (int phase = 0; phase < 16; ++phase) {
+    QImage& img = fStamps.Img[phase];
+    img = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter sp(&img);
+    sp.setRenderHint(QPainter::Antialiasing, aa);
+    sp.scale(dpr, dpr);
+    const double cx = origin + ((phase & 3) + 0.5) / 4, cy = origin + ((phase >> 2) + 0.5) / 4;
+    RtDrawPointSymbol(sp, s->PointSymbol(), float(cx / dpr), float(cy / dpr), s->Size(), FSymbolPen,
+                      FSymbolBrush);
+    sp.end();
+    img.setDevicePixelRatio(dpr);
+  }
+  fStamps.Origin = origin;
+  fStamps.Key = key;
+  return true;
+}
+
+void TRtSeries::DrawStamps(QPainter& P) {
+  const TRtSeriesDrawing& d = fDraw;
+  const qreal dpr = d.Grid.Sx;
+  const int o = fStamps.Origin;
+  const QRegion* cull = FGraph ? FGraph->RepaintRegion() : nullptr;
+  const qreal m = cull ? DamageMargin() : 0;
+  // Graph pixels of a stamp's centre.
+  const auto gx = [&](const TRtStampAt& s) { return (s.Px + 0.5 - d.Grid.Dx) / d.Grid.Sx; };
+  const auto gy = [&](const TRtStampAt& s) { return (s.Py + 0.5 - d.Grid.Dy) / d.Grid.Sy; };
+  P.save();
+  P.setWorldTransform(QTransform());
+  const auto draw = [&](int From, int To) {
+    for (int k = From; k < To; ++k) {
+      const TRtStampAt& s = d.Stamps[std::size_t(k)];
+      if (cull && !cull->intersects(QRectF(gx(s) - m, gy(s) - m, 2 * m, 2 * m).toAlignedRect()))
+        continue;
+      P.drawImage(QPointF((s.Px - o) / dpr, (s.Py - o) / dpr), fStamps.Img[s.Phase]);
+    }
+  };
+  const int n = int(d.Stamps.size());
+  if (cull && StampsAscending()) {
+    for (const auto& [lo, hi] : NearRegion(d.Stamps.data(), n, *cull, m + kCullSlack, gx))
+      draw(lo, hi);
+  } else {
+    draw(0, n);
+  }
+  P.restore();
+}
+
+void TRtSeries::DrawSymbols(QPainter& P) {
+  if (!SeriesVisible() || FRecalculatePoints) return;
+  const TRtPointSymbolSettings* s = FPointSymbolSettings;
+  if (OnGetPointSymbol) {
+    EnsurePlotted();
+    PointSymbolEventArgs a;
+    a.Size = s->Size();
+    a.Symbol = s->PointSymbol();
+    a.Visible = s->Visible();
+    a.Pen = FSymbolPen;
+    a.Brush = FSymbolBrush;
+    for (int k = 0; k < FPointCount; ++k) {
+      const int idx = FPointIndex[std::size_t(k)];
+      a.Index = idx;
+      a.X = TransformX(idx, FXData->GetValue(idx));
+      a.Y = TransformY(idx, FYData->GetValue(idx));
+      OnGetPointSymbol(this, a);
+      if (a.Visible)
+        RtDrawPointSymbol(P, a.Symbol, FPoints[std::size_t(k)].X, FPoints[std::size_t(k)].Y, a.Size,
+                          a.Pen, a.Brush);
+    }
+    return;
+  }
+  if (!s->Visible()) return;
+  if (PrepareStamps(P)) {
+    DrawStamps(P);
+    return;
+  }
+  // Every plotted point, drawn as a path.
+  const QRegion* cull = FGraph ? FGraph->RepaintRegion() : nullptr;
+  const qreal m = cull ? DamageMargin() : 0;
+  for (int k = 0; k < FPointCount; ++k) {
+    const TRtPointF p = FPoints[std::size_t(k)];
+    if (cull && !cull->intersects(QRectF(p.X - m, p.Y - m, 2 * m, 2 * m).toAlignedRect())) continue;
+    RtDrawPointSymbol(P, s->PointSymbol(), p.X, p.Y, s->Size(), FSymbolPen, FSymbolBrush);
+  }
+}
