@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "chart/draw/RtSymbols.h"
 
@@ -116,18 +117,21 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     return k;
   }
   TRtPointF At(int i) const { return {this->mx.Map(this->x[i]), this->my.Map(this->y[i])}; }
-  // Whether whole blocks cover pairs A .. B and their Y values are all finite.
+  // Whether whole blocks cover pairs A .. B and their Y values are all finite and mapped in
+  // their order (so that they can be compared unmapped).
   bool FiniteY(int A, int B) const {
     const int b1 = B >> TRtBlockBounds::kShift;
     if (b1 >= blocks) return false;
     for (int b = A >> TRtBlockBounds::kShift; b <= b1; ++b)
-      if (!std::isfinite(yb->Min(b)) || !std::isfinite(yb->Max(b))) return false;
+      if (!std::isfinite(yb->Min(b)) || !std::isfinite(yb->Max(b)) ||
+          !MonotoneFrom(this->my, yb->Min(b)))
+        return false;
     return true;
   }
   // With X ascending: a column at a time, its last pair found by a search on X, its extremes by a
   // scan of the raw Y values (mapped only for the points that are drawn).
   void ReduceInto(int First, int Last, TRtColumnReducer& R) const {
-    if (!ascending) {
+    if (!ascending || First > Last || !MonotoneFrom(this->mx, this->x[First])) {
       for (int i = First; i <= Last; ++i)
         if (this->Has(i)) R.Add(Point(i), i);
       return;
@@ -191,7 +195,34 @@ struct TBlockSource : TRawSource<CheckOutliers> {
       }
     }
     for (; t <= K; ++t) take(t);
-    R.Extend(At(e.ILo), e.ILo, At(e.IHi), e.IHi, At(last), last, n);
+    const int lo = FirstOnPixelOf(J, e.ILo, e.Lo), hi = FirstOnPixelOf(J, e.IHi, e.Hi);
+    R.Extend(At(lo), lo, At(hi), hi, At(last), last, n);
+  }
+  // The first pair of J .. I (I holds the value V) whose Y maps to the same pixel as V: the one a
+  // comparison of mapped values keeps. Only values within a few float steps of the pixel can, and
+  // whole blocks without such values are passed over.
+  int FirstOnPixelOf(int J, int I, double V) const {
+    const TRtAxisMapping& m = this->my;
+    const float p = m.Map(V);
+    const double rel = m.kind == TRtAxisMapping::Linear ? (V - m.Start) / m.NormalizeConst
+                                                        : RtDaySpan(V, m.Start) / m.NormalizeConst;
+    // Beyond the clamp every further value maps to it too.
+    const double tol = std::abs(rel) < 99999 ? std::abs(m.NormalizeConst) * 4 * (std::abs(p) + 1) *
+                                                   std::numeric_limits<float>::epsilon()
+                                             : std::numeric_limits<double>::infinity();
+    const double* y = this->y;
+    constexpr int kMask = TRtBlockBounds::kSize - 1;
+    for (int t = J; t < I; ++t) {
+      if ((t & kMask) == 0 && t + kMask < I) {
+        const int b = t >> TRtBlockBounds::kShift;
+        if (yb->Min(b) - V > tol || V - yb->Max(b) > tol) {
+          t += kMask;
+          continue;
+        }
+      }
+      if (std::abs(y[t] - V) <= tol && this->Has(t) && m.Map(y[t]) == p) return t;
+    }
+    return I;
   }
 };
 
