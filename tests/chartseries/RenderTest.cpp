@@ -149,6 +149,45 @@ TEST_F(RtRenderTest, ASpikeAGapAndHiddenOutliersOutOfAMillion) {
   EXPECT_GT(CountPixels(img, QRect(80, row5 - 3, 440, 7), Reddish), 400);
 }
 
+// A band between two dense noisy lines (both drawn by column) fills what lies between them and
+// nothing outside.
+TEST_F(RtRenderTest, BandBetweenDenseLines) {
+  FixAxes();
+  TRtLineSeries upper, lower;
+  TRtDoubleVector vlow;
+  std::uint32_t r = 9;
+  for (int i = 0; i < 200000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    const double noise = ((r >> 8) % 1000) * 2e-4;
+    vx.Add(i * 5e-5);
+    vy.Add(7 + noise);
+    vlow.Add(3 - noise);
+  }
+  upper.Area()->SetForeColor(0xFFFFFF00);
+  upper.SetDrawBandTo(&lower);
+  Bind(upper, &vx, &vy);
+  Bind(lower, &vx, &vlow);
+  const QImage img = g.Render();
+  SavePng(img, "band-between-dense-lines");
+  const auto yellow = [](QRgb c) { return c == 0xFFFFFF00u; };
+  const int x0 = int(x.NumberToWorld(1)), x1 = int(x.NumberToWorld(9));
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(6.5))), QPoint(x1, int(y.NumberToWorld(3.5)))),
+          yellow),
+      (x1 - x0 + 1) * (int(y.NumberToWorld(3.5)) - int(y.NumberToWorld(6.5)) + 1));
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(9.5))), QPoint(x1, int(y.NumberToWorld(7.5)))),
+          yellow),
+      0);
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(2.5))), QPoint(x1, int(y.NumberToWorld(0.5)))),
+          yellow),
+      0);
+}
+
 // A wide translucent line drawn in pieces looks like one stroked path: where pieces meet it is
 // no darker (a joint blended twice is some 60 levels darker; the anti-aliased fringe may differ
 // by a few).
