@@ -135,8 +135,8 @@ void BM_WindowWholeRepaintWeekNoisy(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowWholeRepaintWeekNoisy)->Arg(350000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Heap that the window takes for a week of noisy rows beyond the empty window, against the
-// seven vectors' own storage.
+// Heap that the window takes for a week of noisy rows beyond the empty window (after a whole
+// repaint), against seven vectors holding the same rows on their own.
 void BM_WindowMemoryWeekNoisy(benchmark::State& state) {
   for (auto _ : state) {
     const auto heap = [] {
@@ -152,17 +152,19 @@ void BM_WindowMemoryWeekNoisy(benchmark::State& state) {
       g->SeriesModified();
       benchmark::DoNotOptimize(g->RenderImage());
     }
-    const TFormZenkar2& f = *w.Form;
-    double vectors = 0;
-    for (const TRtDoubleVector* v :
-         {f.RtDoubleVectorTime, f.RtDoubleVectorSeconds, f.RtDoubleVectorSensorVoltage,
-          f.RtDoubleVectorPumpVoltage, f.RtDoubleVectorPumpCurrent, f.RtDoubleVectorTemperature,
-          f.RtDoubleVectorSetpoint})
-      vectors += 8.0 * v->Capacity();
     const double growth = heap() - empty;
+    // Seven vectors of their own with the same rows (and the same storage growth).
+    const double before = heap();
+    {
+      std::vector<std::unique_ptr<TRtDoubleVector>> own;
+      for (int k = 0; k < 7; ++k) own.push_back(std::make_unique<TRtDoubleVector>());
+      for (int i = 0; i < state.range(0); ++i)
+        for (auto& v : own) v->Add(i);
+      const double vectors = heap() - before;
+      state.counters["vectors_MB"] = vectors / 1e6;
+      state.counters["ratio"] = growth / vectors;
+    }
     state.counters["heap_MB"] = growth / 1e6;
-    state.counters["vectors_MB"] = vectors / 1e6;
-    state.counters["ratio"] = growth / vectors;
   }
 }
 BENCHMARK(BM_WindowMemoryWeekNoisy)->Arg(350000)->Iterations(1)->Unit(benchmark::kMillisecond);
