@@ -88,8 +88,84 @@ void DrawPieces(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, q
   }
 }
 
+// Whether segment K (points K, K + 1) is drawn as an upright rectangle: it moves at most half a
+// pixel across and at least four times that up or down. Dense columns are made of such segments;
+// the raster engine fills rectangles many times faster than it strokes them, with the same edges.
+bool Upright(const TRtPointF* P, int K) {
+  const float dx = std::abs(P[K + 1].X - P[K].X), dy = std::abs(P[K + 1].Y - P[K].Y);
+  return dx <= 0.5f && dy >= 4 * dx && dy > 0;
+}
+
+// Pens whose upright segments can be filled: flat caps, and bevel joins (nothing beyond a turn)
+// or miter joins with a limit of at most 2 (where two upright segments turn back the miter is
+// longer than that and is cut at the limit: a bar of the pen's width and the limit times the width
+// beyond the turn; the series' pens have limit 0).
+bool FillsUpright(const QPen& Pen) {
+  return Pen.capStyle() == Qt::FlatCap &&
+         ((Pen.joinStyle() == Qt::MiterJoin && Pen.miterLimit() <= 2) ||
+          Pen.joinStyle() == Qt::BevelJoin);
+}
+
+// First point of the stroked piece that draws segment K (RtDrawWidePolyline's division): the
+// pieces of a run of segments that are not upright are counted from the run's start.
+int PieceStart(const TRtPointF* Pts, int K, bool Fill) {
+  if (K <= 0) return 0;
+  int c = 0;
+  if (Fill) {
+    if (Upright(Pts, K)) return K;
+    // The run starts after the upright segment before it, its first piece with that segment.
+    c = K;
+    while (c > 0 && !Upright(Pts, c - 1)) --c;
+    c = std::max(c - 1, 0);
+  }
+  return std::max(c, c + (K - c) / RtPolylinePiece * RtPolylinePiece - 1);
+}
+
+// A wide polyline: upright segments filled as rectangles (with the bar a miter makes where two of
+// them turn back), the other runs of segments stroked in pieces, each with the upright segment
+// before and after it so that their joins are drawn.
+void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qreal Margin,
+              bool Ascending) {
+  const QPen pen = P.pen();
+  if (!FillsUpright(pen)) {
+    DrawPieces(P, Pts, n, Cull, Margin, Ascending);
+    return;
+  }
+  const qreal w = pen.widthF(), h = w / 2;
+  const qreal bar = pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() * w : 0;
+  std::vector<QRectF> rects;
+  const auto add = [&](const QRectF& r) {
+    if (!Cull || Cull->intersects(r.adjusted(-Margin, -Margin, Margin, Margin).toAlignedRect()))
+      rects.push_back(r);
+  };
+  for (int k = 0; k < n - 1;) {
+    if (!Upright(Pts, k)) {
+      int e = k;
+      while (e < n - 1 && !Upright(Pts, e)) ++e;
+      const int s0 = std::max(k - 1, 0), s1 = std::min(e + 1, n - 1);
+      DrawPieces(P, Pts + s0, s1 - s0 + 1, Cull, Margin, Ascending);
+      k = e;
+      continue;
+    }
+    const TRtPointF a = Pts[k], b = Pts[k + 1];
+    add(QRectF(QPointF(std::min(a.X, b.X) - h, std::min(a.Y, b.Y)),
+               QPointF(std::max(a.X, b.X) + h, std::max(a.Y, b.Y))));
+    if (bar > 0 && k + 2 < n && Upright(Pts, k + 1)) {
+      const float up = b.Y - a.Y, on = Pts[k + 2].Y - b.Y;
+      if (up < 0 && on > 0) add(QRectF(b.X - h, b.Y - bar, w, bar));
+      if (up > 0 && on < 0) add(QRectF(b.X - h, b.Y, w, bar));
+    }
+    ++k;
+  }
+  P.save();
+  P.setPen(Qt::NoPen);
+  P.setBrush(pen.brush());
+  P.drawRects(rects.data(), int(rects.size()));
+  P.restore();
+}
+
 // The device rectangle a layer for the points needs: their bounds widened by Reach, within the
-// painter's clip and device.
+// painter's clip (and a margin) and device.
 QRect LayerRect(const QPainter& P, const TRtPointF* Pts, int n, qreal Reach) {
   float x0 = Pts[0].X, x1 = x0, y0 = Pts[0].Y, y1 = y0;
   for (int k = 1; k < n; ++k) {
@@ -99,7 +175,9 @@ QRect LayerRect(const QPainter& P, const TRtPointF* Pts, int n, qreal Reach) {
     y1 = std::max(y1, Pts[k].Y);
   }
   QRectF r = QRectF(x0, y0, qreal(x1) - x0, qreal(y1) - y0).adjusted(-Reach, -Reach, Reach, Reach);
-  if (P.hasClipping()) r &= P.clipBoundingRect();
+  // A few pixels past the clip: the raster engine fills the pixels next to the layer's edge a
+  // little differently, and those must lie outside what is shown.
+  if (P.hasClipping()) r &= P.clipBoundingRect().adjusted(-3, -3, 3, 3);
   const QRect dev = P.deviceTransform().mapRect(r).toAlignedRect();
   // An image counts in device pixels, other devices in their own units.
   const QPaintDevice* d = P.device();
@@ -125,13 +203,18 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     return;
   }
   const QColor c = pen.color();
-  if (c.alpha() == 255 || pen.brush().style() != Qt::SolidPattern) {
+  const bool fill = FillsUpright(pen);
+  if (pen.brush().style() != Qt::SolidPattern || (c.alpha() == 255 && !fill)) {
     DrawPieces(P, Pts, n, Cull, Margin, Ascending);
     return;
   }
-  // Translucent: opaque pieces into a layer (their overlaps cannot darken there), then the layer
-  // at the pen's alpha, as one stroked path would be.
-  const QRect r = LayerRect(P, Pts, n, pen.widthF() + 2);
+  // Into a layer, opaque, then the layer at the pen's alpha: overlaps of the pieces and rectangles
+  // cannot darken a translucent line there (one stroked path does not either), and the filled
+  // rectangles come out the same whatever the painter's clip (the raster engine fills shapes
+  // slightly differently under a clip region than under a clip rectangle, which a repaint of part
+  // of a graph would show; strokes and images it draws alike).
+  const qreal bar = pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() : 0;
+  const QRect r = LayerRect(P, Pts, n, pen.widthF() * (1 + bar) + 2);
   if (r.isEmpty()) return;
   const qreal dpr = P.device()->devicePixelRatio();
   QImage layer(r.size(), QImage::Format_ARGB32_Premultiplied);
@@ -145,7 +228,10 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     solid.setAlpha(255);
     opaque.setColor(solid);
     lp.setPen(opaque);
-    DrawPieces(lp, Pts, n, Cull, Margin, Ascending);
+    if (fill)
+      DrawWide(lp, Pts, n, Cull, Margin, Ascending);
+    else
+      DrawPieces(lp, Pts, n, Cull, Margin, Ascending);
   }
   layer.setDevicePixelRatio(dpr);
   P.save();
@@ -182,9 +268,9 @@ void TRtSeries::NoteDamageBox(float X0, float Y0, float X1, float Y1) {
 void TRtSeries::NoteLineDamage(std::size_t From) {
   const std::vector<TRtPointF>& l = fDraw.Line;
   const int n = int(l.size()), f = int(From);
-  // The piece of a wide line that holds the segment ending at From starts one point before its
-  // first segment; a line short enough to be drawn in one goes as a whole.
-  int from = f > 0 ? std::max(0, (f - 1) / RtPolylinePiece * RtPolylinePiece - 1) : 0;
+  // Points from From on move: the segments and joins from From - 1 on, drawn by the piece that
+  // holds the segment before that; a line short enough to be drawn in one goes as a whole.
+  int from = f > 1 && f <= n ? PieceStart(l.data(), f - 2, FillsUpright(FPen)) : 0;
   if (n <= 2 * RtPolylinePiece + 1) from = 0;
   for (int k = from; k < n; ++k) NoteDamageBox(l[k].X, l[k].Y, l[k].X, l[k].Y);
 }
@@ -219,6 +305,8 @@ bool TRtSeries::StampsAscending() {
 
 qreal TRtSeries::DamageMargin() const {
   qreal reach = std::max<qreal>(FPen.widthF(), 1);
+  // A wide line's miter where it turns back reaches its limit times the width beyond the point.
+  if (FPen.widthF() > 1 && FPen.joinStyle() == Qt::MiterJoin) reach *= 1 + 2 * FPen.miterLimit();
   if (SymbolsVisible()) {
     const qreal border = std::max<qreal>(FSymbolPen.widthF(), 1);
     reach = std::max<qreal>(reach, FPointSymbolSettings->Size() + 2 * border);
