@@ -200,8 +200,8 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
   EXPECT_GE(sc.g.PartPaints(), 14);
 }
 
-// Dense noisy rows appended a few at a time: a plain line reduced straight from the pairs and a
-// point series with stamped symbols repaint only their new part; each picture equals a whole
+// Dense noisy rows appended a few at a time: a plain wide line reduced straight from the pairs and
+// a point series with stamped symbols repaint only their new part; each picture equals a whole
 // paint pixel for pixel.
 TEST(Graph2DPaint, PartRepaintsOfDenseNoisyLinesEqualWholePaints) {
   TGraphScene sc(0);
@@ -212,6 +212,7 @@ TEST(Graph2DPaint, PartRepaintsOfDenseNoisyLinesEqualWholePaints) {
   line.SetXData(&sc.vx);
   line.SetYData(&v2);
   sc.s.Line()->SetWidth(2);
+  line.Line()->SetWidth(2);
   sc.FixAxes(100, -2, 12);
   std::uint32_t r = 5;
   double x = 0;
