@@ -188,6 +188,45 @@ TEST_F(RtRenderTest, BandBetweenDenseLines) {
       0);
 }
 
+// Dense wide zigzags, their upright segments filled, look like the same points stroked (in
+// pieces of 32, each from the point before): joins cut at miter limits 0 and 2, and bevels.
+TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
+  std::vector<TRtPointF> pts;
+  std::uint32_t r = 13;
+  for (int i = 0; i < 3000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    pts.push_back({30 + i * 0.18f, 150 + ((r >> 8) % 1000) * 0.08f});
+  }
+  for (const auto& [join, limit] : {std::pair{Qt::MiterJoin, 0.0}, std::pair{Qt::MiterJoin, 2.0},
+                                    std::pair{Qt::BevelJoin, 2.0}}) {
+    QPen pen(QColor(0, 0, 255), 3);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(join);
+    pen.setMiterLimit(limit);
+    QImage stroked(600, 400, QImage::Format_ARGB32), filled = stroked;
+    for (QImage* img : {&stroked, &filled}) {
+      img->fill(Qt::white);
+      QPainter p(img);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(pen);
+      if (img == &filled) {
+        RtDrawPolyline(p, pts.data(), int(pts.size()));
+        continue;
+      }
+      for (std::size_t s = 0; s + 1 < pts.size(); s += RtPolylinePiece) {
+        QPolygonF piece;
+        for (std::size_t k = s ? s - 1 : 0; k <= std::min(s + RtPolylinePiece, pts.size() - 1); ++k)
+          piece << QPointF(pts[k].X, pts[k].Y);
+        p.drawPolyline(piece);
+      }
+    }
+    const TInkComparison d = CompareInk(stroked, filled, 0xFFFFFFFFu);
+    EXPECT_LE(std::abs(d.InkChange()), 0.02) << join << " " << limit;
+    EXPECT_LE(d.DifferShare(), 0.02) << join << " " << limit;
+    EXPECT_EQ(d.Far, 0) << join << " " << limit;
+  }
+}
+
 // A wide translucent line drawn in pieces looks like one stroked path: where pieces meet it is
 // no darker (a joint blended twice is some 60 levels darker; the anti-aliased fringe may differ
 // by a few).
