@@ -125,15 +125,10 @@ int PieceStart(const TRtPointF* Pts, int K, bool Fill) {
 // them turn back), the other runs of segments stroked in pieces, each with the upright segment
 // before and after it so that their joins are drawn.
 void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qreal Margin,
-              bool Ascending) {
+              bool Ascending, std::vector<QRectF>& rects) {
   const QPen pen = P.pen();
-  if (!FillsUpright(pen)) {
-    DrawPieces(P, Pts, n, Cull, Margin, Ascending);
-    return;
-  }
   const qreal w = pen.widthF(), h = w / 2;
   const qreal bar = pen.joinStyle() == Qt::MiterJoin ? pen.miterLimit() * w : 0;
-  std::vector<QRectF> rects;
   const auto add = [&](const QRectF& r) {
     if (!Cull || Cull->intersects(r.adjusted(-Margin, -Margin, Margin, Margin).toAlignedRect()))
       rects.push_back(r);
@@ -157,11 +152,51 @@ void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qre
     }
     ++k;
   }
-  P.save();
-  P.setPen(Qt::NoPen);
-  P.setBrush(pen.brush());
-  P.drawRects(rects.data(), int(rects.size()));
-  P.restore();
+}
+
+// Fills the rectangle R (device pixels) of Img with the opaque premultiplied colour C, each pixel
+// covered by the share of its area that R covers (Antialias), or when its centre lies in R.
+void FillRect(QImage& Img, const QRectF& R, QRgb C, bool Antialias) {
+  const qreal x0 = std::max<qreal>(R.left(), 0), x1 = std::min<qreal>(R.right(), Img.width());
+  const qreal y0 = std::max<qreal>(R.top(), 0), y1 = std::min<qreal>(R.bottom(), Img.height());
+  if (!(x0 < x1 && y0 < y1)) return;
+  const int ix0 = int(x0), ix1 = int(std::ceil(x1)), iy0 = int(y0), iy1 = int(std::ceil(y1));
+  // Premultiplied source over the pixel at coverage a (0 .. 255).
+  const auto blend = [C](QRgb& d, int a) {
+    if (a >= 255) {
+      d = C;
+      return;
+    }
+    const auto mul = [](QRgb x, int k) {
+      quint32 rb = (x & 0xff00ff) * quint32(k), ag = ((x >> 8) & 0xff00ff) * quint32(k);
+      rb = (rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
+      ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+      return rb | ag;
+    };
+    d = mul(C, a) + mul(d, 255 - a);
+  };
+  // Coverage of each column across, then of each row down: a pixel gets their product.
+  const int columns = ix1 - ix0;
+  std::vector<float> across(static_cast<std::size_t>(columns));
+  std::vector<int> full(static_cast<std::size_t>(columns));
+  for (int i = 0; i < columns; ++i) {
+    const int x = ix0 + i;
+    const qreal hx = std::min<qreal>(x1, x + 1) - std::max<qreal>(x0, x);
+    across[std::size_t(i)] = Antialias ? float(hx) : (x + 0.5 >= x0 && x + 0.5 < x1 ? 1.0f : 0.0f);
+    full[std::size_t(i)] = int(across[std::size_t(i)] * 255 + 0.5f);
+  }
+  uchar* bits = Img.bits();
+  const qsizetype stride = Img.bytesPerLine();
+  for (int y = iy0; y < iy1; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + ix0;
+    const qreal vy = std::min<qreal>(y1, y + 1) - std::max<qreal>(y0, y);
+    const float down = Antialias ? float(vy) : (y + 0.5 >= y0 && y + 0.5 < y1 ? 1.0f : 0.0f);
+    for (int i = 0; i < columns; ++i) {
+      const int a =
+          down == 1 ? full[std::size_t(i)] : int(down * across[std::size_t(i)] * 255 + 0.5f);
+      if (a > 0) blend(line[i], a);
+    }
+  }
 }
 
 // The device rectangle a layer for the points needs: their bounds widened by Reach, within the
@@ -228,10 +263,17 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     solid.setAlpha(255);
     opaque.setColor(solid);
     lp.setPen(opaque);
+    std::vector<QRectF> rects;
     if (fill)
-      DrawWide(lp, Pts, n, Cull, Margin, Ascending);
+      DrawWide(lp, Pts, n, Cull, Margin, Ascending, rects);
     else
       DrawPieces(lp, Pts, n, Cull, Margin, Ascending);
+    // The rectangles straight into the layer (far cheaper than the raster engine's general fill).
+    const QTransform t = lp.transform();
+    const bool aa = lp.testRenderHint(QPainter::Antialiasing);
+    lp.end();
+    const QRgb rgb = qPremultiply(solid.rgba());
+    for (const QRectF& q : rects) FillRect(layer, t.mapRect(q), rgb, aa);
   }
   layer.setDevicePixelRatio(dpr);
   P.save();
