@@ -155,8 +155,8 @@ void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qre
 }
 
 // Fills the rectangle R (device pixels) of Img with the opaque premultiplied colour C, each pixel
-// covered by the share of its area that R covers (Antialias), or when its centre lies in R.
-void FillRect(QImage& Img, const QRectF& R, QRgb C, bool Antialias) {
+// covered by the share of its area that R covers.
+void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   const qreal x0 = std::max<qreal>(R.left(), 0), x1 = std::min<qreal>(R.right(), Img.width());
   const qreal y0 = std::max<qreal>(R.top(), 0), y1 = std::min<qreal>(R.bottom(), Img.height());
   if (!(x0 < x1 && y0 < y1)) return;
@@ -182,7 +182,7 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C, bool Antialias) {
   for (int i = 0; i < columns; ++i) {
     const int x = ix0 + i;
     const qreal hx = std::min<qreal>(x1, x + 1) - std::max<qreal>(x0, x);
-    across[std::size_t(i)] = Antialias ? float(hx) : (x + 0.5 >= x0 && x + 0.5 < x1 ? 1.0f : 0.0f);
+    across[std::size_t(i)] = float(hx);
     full[std::size_t(i)] = int(across[std::size_t(i)] * 255 + 0.5f);
   }
   uchar* bits = Img.bits();
@@ -190,7 +190,7 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C, bool Antialias) {
   for (int y = iy0; y < iy1; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride) + ix0;
     const qreal vy = std::min<qreal>(y1, y + 1) - std::max<qreal>(y0, y);
-    const float down = Antialias ? float(vy) : (y + 0.5 >= y0 && y + 0.5 < y1 ? 1.0f : 0.0f);
+    const float down = float(vy);
     for (int i = 0; i < columns; ++i) {
       const int a =
           down == 1 ? full[std::size_t(i)] : int(down * across[std::size_t(i)] * 255 + 0.5f);
@@ -238,7 +238,8 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     return;
   }
   const QColor c = pen.color();
-  const bool fill = FillsUpright(pen);
+  // Aliased, a filled rectangle picks other pixels than a stroke does: only smoothed lines fill.
+  const bool fill = FillsUpright(pen) && P.testRenderHint(QPainter::Antialiasing);
   if (pen.brush().style() != Qt::SolidPattern || (c.alpha() == 255 && !fill)) {
     DrawPieces(P, Pts, n, Cull, Margin, Ascending);
     return;
@@ -270,10 +271,9 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
       DrawPieces(lp, Pts, n, Cull, Margin, Ascending);
     // The rectangles straight into the layer (far cheaper than the raster engine's general fill).
     const QTransform t = lp.transform();
-    const bool aa = lp.testRenderHint(QPainter::Antialiasing);
     lp.end();
     const QRgb rgb = qPremultiply(solid.rgba());
-    for (const QRectF& q : rects) FillRect(layer, t.mapRect(q), rgb, aa);
+    for (const QRectF& q : rects) FillRect(layer, t.mapRect(q), rgb);
   }
   layer.setDevicePixelRatio(dpr);
   P.save();

@@ -189,7 +189,8 @@ TEST_F(RtRenderTest, BandBetweenDenseLines) {
 }
 
 // Dense wide zigzags, their upright segments filled, look like the same points stroked (in
-// pieces of 32, each from the point before): joins cut at miter limits 0 and 2, and bevels.
+// pieces of 32, each from the point before): joins cut at miter limits 0 and 2, and bevels; and
+// without smoothing at most 0.5 % of the ink pixels differ.
 TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
   std::vector<TRtPointF> pts;
   std::uint32_t r = 13;
@@ -197,8 +198,14 @@ TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
     r = r * 1664525u + 1013904223u;
     pts.push_back({30 + i * 0.18f, 150 + ((r >> 8) % 1000) * 0.08f});
   }
-  for (const auto& [join, limit] : {std::pair{Qt::MiterJoin, 0.0}, std::pair{Qt::MiterJoin, 2.0},
-                                    std::pair{Qt::BevelJoin, 2.0}}) {
+  struct TCase {
+    Qt::PenJoinStyle Join;
+    double Limit;
+    bool Antialias;
+  };
+  for (const auto& [join, limit, aa] :
+       {TCase{Qt::MiterJoin, 0, true}, TCase{Qt::MiterJoin, 2, true}, TCase{Qt::BevelJoin, 2, true},
+        TCase{Qt::MiterJoin, 0, false}}) {
     QPen pen(QColor(0, 0, 255), 3);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(join);
@@ -207,7 +214,7 @@ TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
     for (QImage* img : {&stroked, &filled}) {
       img->fill(Qt::white);
       QPainter p(img);
-      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::Antialiasing, aa);
       p.setPen(pen);
       if (img == &filled) {
         RtDrawPolyline(p, pts.data(), int(pts.size()));
@@ -221,9 +228,9 @@ TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
       }
     }
     const TInkComparison d = CompareInk(stroked, filled, 0xFFFFFFFFu);
-    EXPECT_LE(std::abs(d.InkChange()), 0.02) << join << " " << limit;
-    EXPECT_LE(d.DifferShare(), 0.02) << join << " " << limit;
-    EXPECT_EQ(d.Far, 0) << join << " " << limit;
+    EXPECT_LE(std::abs(d.InkChange()), 0.02) << join << " " << limit << aa;
+    EXPECT_LE(d.DifferShare(), aa ? 0.02 : 0.005) << join << " " << limit << aa;
+    EXPECT_EQ(d.Far, 0) << join << " " << limit << aa;
   }
 }
 
