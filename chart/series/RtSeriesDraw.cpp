@@ -177,13 +177,21 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   };
   // Coverage of each column across, then of each row down: a pixel gets their product.
   const int columns = ix1 - ix0;
-  std::vector<float> across(static_cast<std::size_t>(columns));
-  std::vector<int> full(static_cast<std::size_t>(columns));
+  // Upright rectangles are a few pixels across; wider ones (a wide pen) in pieces.
+  constexpr int kMost = 32;
+  if (columns > kMost) {
+    const qreal mid = std::floor((x0 + x1) / 2);
+    FillRect(Img, QRectF(QPointF(x0, y0), QPointF(mid, y1)), C);
+    FillRect(Img, QRectF(QPointF(mid, y0), QPointF(x1, y1)), C);
+    return;
+  }
+  float across[kMost];
+  int full[kMost];
   for (int i = 0; i < columns; ++i) {
     const int x = ix0 + i;
     const qreal hx = std::min<qreal>(x1, x + 1) - std::max<qreal>(x0, x);
-    across[std::size_t(i)] = float(hx);
-    full[std::size_t(i)] = int(across[std::size_t(i)] * 255 + 0.5f);
+    across[i] = float(hx);
+    full[i] = int(across[i] * 255 + 0.5f);
   }
   uchar* bits = Img.bits();
   const qsizetype stride = Img.bytesPerLine();
