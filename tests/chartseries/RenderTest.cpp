@@ -72,6 +72,7 @@ TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
   };
   const TCase cases[] = {
       {"1 px aliased", false, 1, TRtPointSymbol::Square, false},
+      {"2 px aliased", false, 2, TRtPointSymbol::Square, false},
       {"1 px", true, 1, TRtPointSymbol::Square, false},
       {"2 px", true, 2, TRtPointSymbol::Square, false},
       {"2 px, 8 px squares", true, 2, TRtPointSymbol::Square, true},
