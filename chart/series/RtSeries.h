@@ -24,11 +24,11 @@ class TRtSeries;
 class TRtLineSeries;
 
 // Draws a polyline; a wide solid pen strokes a long one in pieces of RtPolylinePiece segments,
-// which the raster engine strokes many times faster than one long wide polyline (a translucent
-// one is stroked opaque into a layer that is then laid on at the pen's alpha, so the pieces do not
-// darken where they meet). With Cull, pieces whose points lie farther than Margin outside it are
-// left out (the rest of the picture is the same: every piece is drawn as it would be in the whole
-// line).
+// which the raster engine strokes many times faster than one long wide polyline, and, smoothed,
+// fills its upright segments (the columns of dense data) as rectangles; a translucent one goes
+// opaque into a layer that is then laid on at the pen's alpha, so overlaps do not darken. With
+// Cull, pieces and rectangles whose points lie farther than Margin outside it are left out (the
+// rest of the picture is the same: each is drawn as it would be in the whole line).
 inline constexpr int RtPolylinePiece = 32;
 void RtDrawPolyline(QPainter& P, const QPolygonF& Poly, const QRegion* Cull = nullptr,
                     qreal Margin = 0);

@@ -1,5 +1,6 @@
 // Drawing a series: the line and area through the drawn polyline, symbols stamped from pictures
-// made once per style, wide lines in pieces, and what a part repaint needs (damage, culling).
+// made once per style, wide lines in pieces and filled upright segments, and what a part repaint
+// needs (damage, culling).
 #include <QPaintDevice>
 #include <QPainterPath>
 
@@ -106,8 +107,8 @@ bool FillsUpright(const QPen& Pen) {
           Pen.joinStyle() == Qt::BevelJoin);
 }
 
-// First point of the stroked piece that draws segment K (RtDrawWidePolyline's division): the
-// pieces of a run of segments that are not upright are counted from the run's start.
+// First point of the stroked piece that draws segment K (as DrawWide divides the line): the
+// pieces of a run of segments that are not upright are counted from the segment before the run.
 int PieceStart(const TRtPointF* Pts, int K, bool Fill) {
   if (K <= 0) return 0;
   int c = 0;
