@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick
   dpkg-dev file desktop-file-utils
   prometheus
+  libqcustomplot-dev
 )
 missing=()
 for p in "${packages[@]}"; do

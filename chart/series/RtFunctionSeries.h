@@ -103,6 +103,8 @@ class TRtFunctionSeries : public TRtLineSeries {
   void Calculate() override;
   virtual void CalculateFunction();
   void CalculatePoints() override;
+  // Drawn through its own plotted points, not the pairs.
+  bool DrawsFromPairs() const override { return false; }
   // The X values the drawn line passes through: the display range sampled once per pixel.
   virtual std::vector<double> PlotXs() const;
   int FindPoint(float X, float Y, float Delta) const override;

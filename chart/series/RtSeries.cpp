@@ -3,7 +3,9 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "chart/draw/RtSymbols.h"
 
@@ -64,6 +66,8 @@ struct TBlockSource : TRawSource<CheckOutliers> {
   const TRtBlockBounds* xb = nullptr;
   const TRtBlockBounds* yb = nullptr;
   int blocks = 0;
+  // X ascends over all pairs (no outlier marks in it).
+  bool ascending = false;
   mutable int from = 0, n = 0;
   mutable float bx[kWindow] = {}, by[kWindow] = {};
 
@@ -73,6 +77,7 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     xb = this->xv->BlockBounds(nx);
     yb = this->yv->BlockBounds(ny);
     blocks = xb && yb ? std::min({nx, ny, Count >> TRtBlockBounds::kShift}) : 0;
+    ascending = this->xv->OnlyAscending() && !this->xv->AnyOutliers();
   }
   TRtPointF Point(int i) const {
     if (i < from || i >= from + n) {
@@ -105,131 +110,178 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     if (k > i) Q = {this->mx.Map(this->x[k]), this->my.Map(this->y[k])};
     return k;
   }
+  TRtPointF At(int i) const { return {this->mx.Map(this->x[i]), this->my.Map(this->y[i])}; }
+  // Whether whole blocks cover pairs A .. B and their Y values are all finite and mapped in
+  // their order (so that they can be compared unmapped).
+  bool FiniteY(int A, int B) const {
+    const int b1 = B >> TRtBlockBounds::kShift;
+    if (b1 >= blocks) return false;
+    for (int b = A >> TRtBlockBounds::kShift; b <= b1; ++b)
+      if (!std::isfinite(yb->Min(b)) || !std::isfinite(yb->Max(b)) ||
+          !MonotoneFrom(this->my, yb->Min(b)))
+        return false;
+    return true;
+  }
+  // With X ascending: a column at a time, its last pair found by a search on X, its extremes by a
+  // scan of the raw Y values (mapped only for the points that are drawn).
+  void ReduceInto(int First, int Last, TRtColumnReducer& R) const {
+    if (!ascending || First > Last || !MonotoneFrom(this->mx, this->x[First])) {
+      for (int i = First; i <= Last; ++i)
+        if (this->Has(i)) R.Add(Point(i), i);
+      return;
+    }
+    const auto inColumn = [&](int k) { return R.InColumn(this->mx.Map(this->x[k])); };
+    int guess = 1;
+    for (int i = First; i <= Last;) {
+      if (!this->Has(i)) {
+        ++i;
+        continue;
+      }
+      R.Add(At(i), i);
+      const int lo = RtLastInColumn(i, Last, guess, inColumn);
+      guess = lo - i + 1;
+      int j = i + 1;
+      for (; j <= lo && R.Count() < TRtColumnReducer::kKeep; ++j)
+        if (this->Has(j)) R.Add(At(j), j);
+      if (j <= lo && FiniteY(j, lo)) {
+        Scan(j, lo, R);
+      } else {
+        for (; j <= lo; ++j)
+          if (this->Has(j)) R.Add(At(j), j);
+      }
+      i = lo + 1;
+    }
+  }
+  // Pairs J .. K of the run in progress, compared by their Y values; a whole block is compared by
+  // its bounds and searched only for the index of a bound that is a new extreme.
+  void Scan(int J, int K, TRtColumnReducer& R) const {
+    const double* y = this->y;
+    int t = J;
+    while (t <= K && !this->Has(t)) ++t;
+    if (t > K) return;
+    TRtExtremes<double> e(y[t], t);
+    int last = t, n = 1;
+    const auto take = [&](int u) {
+      if (!this->Has(u)) return;
+      e.Take(y[u], u);
+      last = u;
+      ++n;
+    };
+    ++t;
+    if constexpr (!CheckOutliers) {
+      constexpr int kMask = TRtBlockBounds::kSize - 1;
+      for (; t <= K && (t & kMask) != 0; ++t) take(t);
+      for (; t + kMask <= K; t += kMask + 1) {
+        const int b = t >> TRtBlockBounds::kShift;
+        const double bmin = yb->Min(b), bmax = yb->Max(b);
+        if (bmin < e.Lo) {
+          int u = t;
+          while (y[u] != bmin) ++u;
+          e.Take(bmin, u);
+        }
+        if (bmax > e.Hi) {
+          int u = t;
+          while (y[u] != bmax) ++u;
+          e.Take(bmax, u);
+        }
+        last = t + kMask;
+        n += kMask + 1;
+      }
+    }
+    for (; t <= K; ++t) take(t);
+    const int lo = FirstOnPixelOf(J, e.ILo, e.Lo), hi = FirstOnPixelOf(J, e.IHi, e.Hi);
+    R.Extend(At(lo), lo, At(hi), hi, At(last), last, n);
+  }
+  // The first pair of J .. I (I holds the value V) whose Y maps to the same pixel as V: the one a
+  // comparison of mapped values keeps. Only values within a few float steps of the pixel can, and
+  // whole blocks without such values are passed over.
+  int FirstOnPixelOf(int J, int I, double V) const {
+    const TRtAxisMapping& m = this->my;
+    const float p = m.Map(V);
+    const double rel = m.kind == TRtAxisMapping::Linear ? (V - m.Start) / m.NormalizeConst
+                                                        : RtDaySpan(V, m.Start) / m.NormalizeConst;
+    // Beyond the clamp every further value maps to it too.
+    const double tol = std::abs(rel) < 99999 ? std::abs(m.NormalizeConst) * 4 * (std::abs(p) + 1) *
+                                                   std::numeric_limits<float>::epsilon()
+                                             : std::numeric_limits<double>::infinity();
+    const double* y = this->y;
+    constexpr int kMask = TRtBlockBounds::kSize - 1;
+    for (int t = J; t < I; ++t) {
+      if ((t & kMask) == 0 && t + kMask < I) {
+        const int b = t >> TRtBlockBounds::kShift;
+        if (yb->Min(b) - V > tol || V - yb->Max(b) > tol) {
+          t += kMask;
+          continue;
+        }
+      }
+      if (std::abs(y[t] - V) <= tol && this->Has(t) && m.Map(y[t]) == p) return t;
+    }
+    return I;
+  }
 };
 
 // Through the series (value hooks, vectors without raw storage).
 struct TSeriesSource {
   const TRtSeries* s;
-  TRtPointF Point(int i) const { return s->DataToPixel(i); }
+  TRtAxisMapping mx, my;
+  TRtPointF Point(int i) const {
+    return {mx.Map(s->TransformX(i, s->XVector()->GetValue(i))),
+            my.Map(s->TransformY(i, s->YVector()->GetValue(i)))};
+  }
   bool Has(int i) const { return s->HasValuesAt(i); }
 };
 
-QPolygonF ToPolygon(const std::vector<TRtPointF>& pts, std::size_t from, std::size_t n) {
-  QPolygonF poly;
-  poly.reserve(qsizetype(n));
-  for (std::size_t k = from; k < from + n && k < pts.size(); ++k)
-    poly << QPointF(pts[k].X, pts[k].Y);
-  return poly;
-}
-
-}  // namespace
-
-namespace {
-
-// Index ranges [lo, hi) of the points (X ascending) whose X lies within Reach of one of
-// Region's rectangles, ascending and merged where they overlap.
-std::vector<std::pair<int, int>> NearRegion(const TRtPointF* Pts, int N, const QRegion& Region,
-                                            qreal Reach) {
-  std::vector<std::pair<int, int>> r;
-  for (const QRect& rect : Region) {
-    const auto lo = float(rect.left() - Reach), hi = float(rect.right() + 1 + Reach);
-    const TRtPointF* a =
-        std::lower_bound(Pts, Pts + N, lo, [](const TRtPointF& p, float x) { return p.X < x; });
-    const TRtPointF* b =
-        std::upper_bound(a, Pts + N, hi, [](float x, const TRtPointF& p) { return x < p.X; });
-    r.emplace_back(int(a - Pts), int(b - Pts));
-  }
-  std::sort(r.begin(), r.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& x : r) {
-    if (!merged.empty() && x.first <= merged.back().second)
-      merged.back().second = std::max(merged.back().second, x.second);
-    else
-      merged.push_back(x);
-  }
-  return merged;
-}
-
-// Near enough to the region for the exact test: past the margin, the outward rounding of the
-// tested box and float rounding.
-constexpr qreal kCullSlack = 2;
-
-}  // namespace
-
-void RtDrawPolyline(QPainter& P, const QPolygonF& Poly, const QRegion* Cull, qreal Margin) {
-  std::vector<TRtPointF> pts;
-  pts.reserve(std::size_t(Poly.size()));
-  for (const QPointF& q : Poly) pts.push_back({float(q.x()), float(q.y())});
-  RtDrawPolyline(P, pts.data(), int(pts.size()), Cull, Margin, false);
-}
-
-void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cull, qreal Margin,
-                    bool Ascending) {
-  constexpr int kPiece = RtPolylinePiece;
-  const QPen& pen = P.pen();
-  const int n = N;
-  if (n <= 2 * kPiece || pen.widthF() <= 1 || pen.style() != Qt::SolidLine) {
-    QPolygonF poly;
-    poly.reserve(n);
-    for (int k = 0; k < n; ++k) poly << QPointF(Pts[k].X, Pts[k].Y);
-    P.drawPolyline(poly);
-    return;
-  }
-  QPointF piece[kPiece + 2];
-  // Each piece starts one segment early so that the joint at its first point is drawn.
-  const auto draw = [&](int s) {
-    const int from = std::max(s - 1, 0), to = std::min(s + kPiece, n - 1);
-    const TRtPointF* q = Pts + from;
-    if (Cull) {
-      float x0 = q->X, x1 = x0, y0 = q->Y, y1 = y0;
-      for (int k = 1; k <= to - from; ++k) {
-        x0 = std::min(x0, q[k].X);
-        x1 = std::max(x1, q[k].X);
-        y0 = std::min(y0, q[k].Y);
-        y1 = std::max(y1, q[k].Y);
-      }
-      const QRectF box =
-          QRectF(x0, y0, qreal(x1) - x0, qreal(y1) - y0).adjusted(-Margin, -Margin, Margin, Margin);
-      if (!Cull->intersects(box.toAlignedRect())) return;
+// Plotted points as a source; with X ascending a column's points are found by a search and
+// their extremes by a scan.
+struct TPointsSource {
+  const TRtPointF* p;
+  bool ascending = false;
+  TRtPointF Point(int i) const { return p[i]; }
+  bool Has(int) const { return true; }
+  void ReduceInto(int First, int Last, TRtColumnReducer& R) const {
+    if (!ascending) {
+      for (int i = First; i <= Last; ++i) R.Add(p[i], i);
+      return;
     }
-    for (int k = 0; k <= to - from; ++k) piece[k] = QPointF(q[k].X, q[k].Y);
-    P.drawPolyline(piece, to - from + 1);
-  };
-  if (!Cull || !Ascending) {
-    for (int s = 0; s < n - 1; s += kPiece) draw(s);
-    return;
+    int guess = 1;
+    for (int i = First; i <= Last;) {
+      R.Add(p[i], i);
+      const int lo = RtLastInColumn(i, Last, guess, [&](int k) { return R.InColumn(p[k].X); });
+      guess = lo - i + 1;
+      int j = i + 1;
+      for (; j <= lo && R.Count() < TRtColumnReducer::kKeep; ++j) R.Add(p[j], j);
+      if (j <= lo) {
+        TRtExtremes<float> e(p[j].Y, j);
+        for (int t = j + 1; t <= lo; ++t) e.Take(p[t].Y, t);
+        R.Extend(p[e.ILo], e.ILo, p[e.IHi], e.IHi, p[lo], lo, lo - j + 1);
+      }
+      i = lo + 1;
+    }
   }
-  // Piece s spans points [max(s - 1, 0), min(s + kPiece, n - 1)]; with X ascending it reaches a
-  // range [lo, hi) of near points only if it starts before hi and ends at lo or later.
-  int next = 0;
-  for (const auto& [lo, hi] : NearRegion(Pts, n, *Cull, Margin + kCullSlack)) {
-    int s = lo > 0 ? (lo - 1) / kPiece * kPiece : 0;
-    for (s = std::max(s, next); s < n - 1 && std::max(s - 1, 0) <= hi - 1; s += kPiece) draw(s);
-    next = std::max(next, s);
-  }
-}
+};
+
+}  // namespace
 
 template <typename F>
-void TRtSeries::WithSource(F&& Body) const {
+void TRtSeries::WithSource(const TRtAxisMapping& Mx, const TRtAxisMapping& My, F&& Body) const {
   const double* rx = FXData->RawData();
   const double* ry = FYData->RawData();
   const bool rawX = rx || FXData == FIndexer;
   const bool rawY = ry || FYData == FIndexer;
   if (mXValueTransformation || mYValueTransformation || !rawX || !rawY) {
-    Body(TSeriesSource{this});
+    Body(TSeriesSource{this, Mx, My});
     return;
   }
   const bool outliers = !FOutliersVisible && (FXData->AnyOutliers() || FYData->AnyOutliers());
   const int count = std::min(FXData->Count(), FYData->Count());
   if (rx && ry && outliers)
-    Body(TBlockSource<true>{{rx, ry, FXData, FYData, FXAxis->Mapping(), FYAxis->Mapping()}, count});
+    Body(TBlockSource<true>{{rx, ry, FXData, FYData, Mx, My}, count});
   else if (rx && ry)
-    Body(
-        TBlockSource<false>{{rx, ry, FXData, FYData, FXAxis->Mapping(), FYAxis->Mapping()}, count});
+    Body(TBlockSource<false>{{rx, ry, FXData, FYData, Mx, My}, count});
   else if (outliers)
-    Body(TRawSource<true>{rx, ry, FXData, FYData, FXAxis->Mapping(), FYAxis->Mapping()});
+    Body(TRawSource<true>{rx, ry, FXData, FYData, Mx, My});
   else
-    Body(TRawSource<false>{rx, ry, FXData, FYData, FXAxis->Mapping(), FYAxis->Mapping()});
+    Body(TRawSource<false>{rx, ry, FXData, FYData, Mx, My});
 }
 
 TRtSeries::TRtSeries(QObject* AOwner)
@@ -707,124 +759,164 @@ void TRtSeries::StorePoints(const TRtPlotPoints& Pts, std::size_t Skip) {
   FPointCount = int(FPointIndex.size());
 }
 
+bool TRtSeries::DrawsFromPairs() const {
+  return !SymbolsVisible() && !OnGetPen && !OnGetBrush && !FDrawBandTo;
+}
+
+void TRtSeries::ThinLinePoints(int First, int Last, const TRtAxisMapping& Mx,
+                               const TRtAxisMapping& My) {
+  // Appended pairs: the points found before the old end stay; thinning resumes at the last of
+  // them (it depends only on that point and the pairs after it).
+  int from = First, keep = 0;
+  if (First == fLineFirst && Last >= fLineLast) {
+    int k = FPointCount - 2;
+    while (k >= 1 && FPointIndex[std::size_t(k + 1)] >= fLineLast - 1) --k;
+    if (k >= 1) {
+      keep = k;
+      from = FPointIndex[std::size_t(k)];
+    }
+  }
+  NoteDamage(keep);
+  FPointCount = keep;
+  TRtPlotPoints pts;
+  WithSource(Mx, My, [&](const auto& src) { RtThinLine(src, from, Last, pts); });
+  StorePoints(pts, 0);
+  fLineFirst = First;
+  fLineLast = Last;
+}
+
 void TRtSeries::CalculatePoints() {
   if (fCalculatingPoints) return;
   fCalculatingPoints = true;
   const bool line = !SymbolsVisible();
   if (FLastPointsCount == 0 || line != fLinePoints) {
     NoteDamage(0);
+    fDraw.Valid = false;
     FPoints.clear();
     FPointIndex.clear();
     FPointCount = 0;
     fLineFirst = -1;
   }
   fLinePoints = line;
+  fPlottedOwed = false;
+  fPairsLast = -1;
   if (FCount > 0 && FXData && FYData && FXAxis && FYAxis) {
     RtClearUpperVectorState();
-    TRtPlotPoints pts;
     int first, last;
     if (SymbolsVisible()) {
       if (GetVisibleRange(FLastPointsCount, first, last)) {
-        const int keep = FPointCount;
-        NoteDamage(keep);
-        std::size_t skip = 0;
-        if (FPointCount > 0) {
-          pts.Add(FPoints[std::size_t(FPointCount - 1)], FPointIndex[std::size_t(FPointCount - 1)]);
-          skip = 1;
-        }
-        WithSource([&](const auto& src) { RtThinSymbols(src, first, last, pts); });
-        StorePoints(pts, skip);
-        NoteDamage(keep);
+        NoteDamage(FPointCount);
+        FPoints.resize(std::size_t(FPointCount));
+        FPointIndex.resize(std::size_t(FPointCount));
+        TRtPlotRefs out{FPoints, FPointIndex};
+        WithSource(FXAxis->Mapping(), FYAxis->Mapping(),
+                   [&](const auto& src) { RtThinSymbols(src, first, last, out); });
+        FPointCount = int(FPointIndex.size());
       }
     } else if (GetVisibleRange(0, first, last)) {
-      // Appended pairs: the points found before the old end stay; thinning resumes at the last
-      // of them (it depends only on that point and the pairs after it).
-      int from = first, keep = 0;
-      if (first == fLineFirst && last >= fLineLast) {
-        int k = FPointCount - 2;
-        while (k >= 1 && FPointIndex[std::size_t(k + 1)] >= fLineLast - 1) --k;
-        if (k >= 1) {
-          keep = k;
-          from = FPointIndex[std::size_t(k)];
-        }
-      }
-      NoteDamage(keep);
-      FPointCount = keep;
-      WithSource([&](const auto& src) { RtThinLine(src, from, last, pts); });
-      StorePoints(pts, 0);
-      NoteDamage(keep);
-      fLineFirst = first;
-      fLineLast = last;
+      fPairsFirst = first;
+      fPairsLast = last;
+      fPairsX = FXAxis->Mapping();
+      fPairsY = FYAxis->Mapping();
+      if (DrawsFromPairs())
+        fPlottedOwed = true;
+      else
+        ThinLinePoints(first, last, fPairsX, fPairsY);
     }
   }
   FLastPointsCount = FCount;
   FRecalculatePoints = false;
-  CloseAreaPolygon();
+  if (!fPlottedOwed) CloseAreaPolygon();
   fCalculatingPoints = false;
 }
 
-bool TRtSeries::PointsAscending() {
-  int& k = fAscendingPoints;
+void TRtSeries::EnsurePlotted() const {
+  if (!fPlottedOwed) return;
+  auto* self = const_cast<TRtSeries*>(this);
+  self->fPlottedOwed = false;
+  self->ThinLinePoints(fPairsFirst, fPairsLast, fPairsX, fPairsY);
+  self->CloseAreaPolygon();
+}
+
+void TRtSeries::NoteDamage(int From) {
+  fDraw.SrcValid = std::min(fDraw.SrcValid, std::max(From, 0));
+  fPlottedAscending = std::min(fPlottedAscending, std::max(From, 0));
+}
+
+bool TRtSeries::PlottedXAscends() {
+  int& k = fPlottedAscending;
   if (k == 0 && FPointCount > 0 && !std::isnan(FPoints[0].X)) k = 1;
   while (k > 0 && k < FPointCount && FPoints[std::size_t(k)].X >= FPoints[std::size_t(k - 1)].X)
     ++k;
   return k >= FPointCount;
 }
 
-void TRtSeries::NoteDamage(int From) {
-  fAscendingPoints = std::min(fAscendingPoints, From);
-  // The piece of a wide line that holds the segment ending at From starts one point before its
-  // first segment; a line short enough to be drawn in one goes as a whole.
-  int from = From > 0 ? std::max(0, (From - 1) / RtPolylinePiece * RtPolylinePiece - 1) : 0;
-  if (FPointCount <= 2 * RtPolylinePiece + 1) from = 0;
-  for (int k = from; k < FPointCount; ++k) {
-    const TRtPointF p = FPoints[std::size_t(k)];
-    if (!fDamaged) {
-      fDamaged = true;
-      fDamageX0 = fDamageX1 = p.X;
-      fDamageY0 = fDamageY1 = p.Y;
-      continue;
+void TRtSeries::UpdateDrawing(const TRtPixelGrid& G) {
+  TRtSeriesDrawing& d = fDraw;
+  const bool pairs = DrawsFromPairs();
+  const int srcFirst = pairs ? fPairsFirst : 0;
+  const int srcLast = pairs ? fPairsLast : FPointCount - 1;
+  const bool same = d.Valid && d.Grid == G && d.FromPairs == pairs;
+  // The line: the last column run is made again with the points after it.
+  const bool resume = same && d.SrcFirst == srcFirst && srcLast >= d.SrcLast && d.RunSrc >= 0 &&
+                      (pairs || d.SrcValid >= d.RunSrc);
+  const std::size_t out = resume ? d.RunOut : 0;
+  const int from = resume ? d.RunSrc : srcFirst;
+  const bool unchanged = resume && srcLast == d.SrcLast && (pairs || d.SrcValid > srcLast);
+  if (!unchanged) {
+    if (!d.Line.empty()) NoteLineDamage(out);
+    d.Line.resize(out);
+    d.Ascending = std::min(d.Ascending, int(out));
+    d.RunSrc = -1;
+    d.RunOut = out;
+    if (srcLast >= from && from >= 0) {
+      TRtColumnReducer r(G, d.Line);
+      if (pairs)
+        WithSource(fPairsX, fPairsY,
+                   [&](const auto& src) { RtReduceColumns(src, from, srcLast, r); });
+      else
+        RtReduceColumns(TPointsSource{FPoints.data(), PlottedXAscends()}, from, srcLast, r);
+      d.RunSrc = r.RunStart();
+      d.RunOut = r.RunOut();
+      r.Flush();
     }
-    fDamageX0 = std::min(fDamageX0, p.X);
-    fDamageX1 = std::max(fDamageX1, p.X);
-    fDamageY0 = std::min(fDamageY0, p.Y);
-    fDamageY1 = std::max(fDamageY1, p.Y);
+    NoteLineDamage(out);
   }
-}
-
-qreal TRtSeries::DamageMargin() const {
-  qreal reach = std::max<qreal>(FPen.widthF(), 1);
+  // The symbols: one per distinct device pixel, the first plotted point on it.
+  const QSize client = FGraph ? FGraph->ClientSize() : QSize();
+  const int margin = int(std::ceil(
+      (FPointSymbolSettings->Size() + FPointSymbolSettings->BorderLineWidth()) * G.Sx / 2 + 3));
   if (SymbolsVisible()) {
-    const qreal border = std::max<qreal>(FSymbolPen.widthF(), 1);
-    reach = std::max<qreal>(reach, FPointSymbolSettings->Size() + 2 * border);
+    const bool keep = same && d.StampsValid && d.SrcValid >= d.StampSrc &&
+                      d.StampClient == client && d.StampMargin >= margin;
+    if (!keep) {
+      NoteStampDamage(0);
+      d.Stamps.clear();
+      d.StampsAscending = 0;
+      d.StampSrc = 0;
+      d.StampClient = client;
+      d.StampMargin = margin;
+      const int x0 = int(std::floor(G.Dx)) - margin, y0 = int(std::floor(G.Dy)) - margin;
+      d.Seen.Reset(x0, y0, int(std::ceil(client.width() * G.Sx)) + 2 * margin + 1,
+                   int(std::ceil(client.height() * G.Sy)) + 2 * margin + 1);
+    }
+    const std::size_t before = d.Stamps.size();
+    RtDistinctPixels(FPoints.data(), d.StampSrc, FPointCount, G, d.Seen, d.Stamps);
+    d.StampSrc = FPointCount;
+    d.StampsValid = true;
+    NoteStampDamage(before);
+  } else if (d.StampsValid) {
+    NoteStampDamage(0);
+    d.Stamps.clear();
+    d.StampsValid = false;
   }
-  // Half the reach either side, antialiased edges and rounding.
-  return reach / 2 + 3;
-}
-
-bool TRtSeries::TranslucentSymbols() const {
-  return SymbolsVisible() && RtAlpha(FPointSymbolSettings->FillColor()) != 255 &&
-         RtSymbolIsFilled(FPointSymbolSettings->PointSymbol());
-}
-
-bool TRtSeries::TakeDamage(QRegion& Region) {
-  if (!FXAxis || !FYAxis || !FGraph || !SeriesVisible()) {
-    fDamaged = false;
-    return true;
-  }
-  if (FAreaSettings->Visible() || FDrawBandTo || OnGetPen || OnGetBrush || OnGetPointSymbol ||
-      TranslucentSymbols())
-    return false;
-  if (FRecalculatePoints) CalculatePoints();
-  if (fDamaged) {
-    const qreal m = DamageMargin();
-    const QRectF box(fDamageX0, fDamageY0, fDamageX1 - fDamageX0, fDamageY1 - fDamageY0);
-    // Points pushed far out (clamped) could make the box absurd; the client area bounds it.
-    const QRect client(QPoint(-8, -8), FGraph->ClientSize() + QSize(16, 16));
-    Region += box.adjusted(-m, -m, m, m).toAlignedRect().intersected(client);
-    fDamaged = false;
-  }
-  return true;
+  d.Grid = G;
+  d.Drawn = true;
+  d.Valid = true;
+  d.FromPairs = pairs;
+  d.SrcFirst = srcFirst;
+  d.SrcLast = srcLast;
+  d.SrcValid = INT_MAX;
 }
 
 void TRtSeries::CloseAreaPolygon() {
@@ -836,6 +928,7 @@ void TRtSeries::CloseAreaPolygon() {
       FAreaSettings->SetVisible(true);
     }
     if (band->FRecalculatePoints) band->CalculatePoints();
+    band->EnsurePlotted();
     for (int k = band->FPointCount - 1; k >= 0; --k)
       FPoints.push_back(band->FPoints[std::size_t(k)]);
     FAreaPointCount = FPointCount + band->FPointCount;
@@ -873,109 +966,7 @@ void TRtSeries::TestVisbleChanged() {
   }
 }
 
-// ---- drawing
-
-void TRtSeries::PaintGr(QPainter& P) {
-  if (!FXAxis || !FYAxis || !FGraph || !SeriesVisible()) return;
-  if (FRecalculatePoints) CalculatePoints();
-  if (FPointCount <= 0) return;
-  P.save();
-  const TRtPointSymbol sym = FPointSymbolSettings->PointSymbol();
-  if (FPointCount > 1 && TranslucentSymbols()) {
-    // Lines do not show through translucent symbols.
-    QPainterPath clip;
-    clip.setFillRule(Qt::OddEvenFill);
-    clip.addRect(P.hasClipping() ? P.clipBoundingRect() : QRectF(-1e5, -1e5, 2e5, 2e5));
-    const float size = FPointSymbolSettings->Size();
-    for (int k = 0; k < FPointCount; ++k)
-      clip.addPath(RtSymbolPath(sym, FPoints[std::size_t(k)].X, FPoints[std::size_t(k)].Y, size));
-    P.setClipPath(clip, P.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  }
-  if (FPointCount > 1) {
-    if (FAreaSettings->Visible()) {
-      P.setPen(Qt::NoPen);
-      if (OnGetBrush) {
-        const float yb = FPoints.size() > std::size_t(FPointCount) ? FPoints.back().Y : 0;
-        for (int k = 0; k + 1 < FPointCount; ++k) {
-          const int idx = FPointIndex[std::size_t(k)];
-          TRtBrushEventArgs a{idx, TransformX(idx, FXData->GetValue(idx)),
-                              TransformY(idx, FYData->GetValue(idx)), FBrush, true};
-          OnGetBrush(this, a);
-          if (!a.Visible) continue;
-          const TRtPointF p0 = FPoints[std::size_t(k)], p1 = FPoints[std::size_t(k + 1)];
-          P.setBrush(a.Brush);
-          P.drawPolygon(QPolygonF(
-              {QPointF(p0.X, p0.Y), QPointF(p1.X, p1.Y), QPointF(p1.X, yb), QPointF(p0.X, yb)}));
-        }
-      } else {
-        P.setBrush(FBrush);
-        P.drawPolygon(ToPolygon(FPoints, 0, std::size_t(FAreaPointCount)));
-      }
-    }
-    if (FLineSettings->Visible()) {
-      P.setBrush(Qt::NoBrush);
-      if (OnGetPen) {
-        for (int k = 0; k + 1 < FPointCount; ++k) {
-          const int idx = FPointIndex[std::size_t(k)];
-          TRtPenEventArgs a{idx, TransformX(idx, FXData->GetValue(idx)),
-                            TransformY(idx, FYData->GetValue(idx)), FPen, true};
-          OnGetPen(this, a);
-          if (!a.Visible) continue;
-          P.setPen(a.Pen);
-          const TRtPointF p0 = FPoints[std::size_t(k)], p1 = FPoints[std::size_t(k + 1)];
-          P.drawLine(QPointF(p0.X, p0.Y), QPointF(p1.X, p1.Y));
-        }
-      } else {
-        P.setPen(FPen);
-        const QRegion* cull = FGraph->RepaintRegion();
-        RtDrawPolyline(P, FPoints.data(), FPointCount, cull, DamageMargin(),
-                       cull && PointsAscending());
-      }
-    }
-  }
-  P.restore();
-}
-
-void TRtSeries::DrawSymbols(QPainter& P) {
-  if (!SeriesVisible() || FRecalculatePoints) return;
-  const TRtPointSymbolSettings* s = FPointSymbolSettings;
-  if (OnGetPointSymbol) {
-    PointSymbolEventArgs a;
-    a.Size = s->Size();
-    a.Symbol = s->PointSymbol();
-    a.Visible = s->Visible();
-    a.Pen = FSymbolPen;
-    a.Brush = FSymbolBrush;
-    for (int k = 0; k < FPointCount; ++k) {
-      const int idx = FPointIndex[std::size_t(k)];
-      a.Index = idx;
-      a.X = TransformX(idx, FXData->GetValue(idx));
-      a.Y = TransformY(idx, FYData->GetValue(idx));
-      OnGetPointSymbol(this, a);
-      if (a.Visible)
-        RtDrawPointSymbol(P, a.Symbol, FPoints[std::size_t(k)].X, FPoints[std::size_t(k)].Y, a.Size,
-                          a.Pen, a.Brush);
-    }
-    return;
-  }
-  if (!s->Visible()) return;
-  const QRegion* cull = FGraph ? FGraph->RepaintRegion() : nullptr;
-  const qreal m = cull ? DamageMargin() : 0;
-  const auto draw = [&](int From, int To) {
-    for (int k = From; k < To; ++k) {
-      const TRtPointF p = FPoints[std::size_t(k)];
-      if (cull && !cull->intersects(QRectF(p.X - m, p.Y - m, 2 * m, 2 * m).toAlignedRect()))
-        continue;
-      RtDrawPointSymbol(P, s->PointSymbol(), p.X, p.Y, s->Size(), FSymbolPen, FSymbolBrush);
-    }
-  };
-  if (cull && PointsAscending()) {
-    for (const auto& [lo, hi] : NearRegion(FPoints.data(), FPointCount, *cull, m + kCullSlack))
-      draw(lo, hi);
-    return;
-  }
-  draw(0, FPointCount);
-}
+// ---- legend
 
 void TRtSeries::DrawListItem(QPainter& P, const QRectF& R, int Style) {
   P.save();
@@ -1029,6 +1020,7 @@ template <typename Inside, typename Distance>
 bool TRtSeries::NearestBy(Inside&& In, Distance&& Dist, TRtNearestPointResult& R) const {
   R = TRtNearestPointResult();
   if (FRecalculatePoints || !FGraph) return false;
+  EnsurePlotted();
   const QRectF a = FGraph->DrawingArea();
   for (int k = 0; k < FPointCount; ++k) {
     const TRtPointF p = FPoints[std::size_t(k)];
@@ -1076,6 +1068,7 @@ bool TRtSeries::NearestY(float Y, TRtNearestPointResult& R) const {
 
 int TRtSeries::FindPoint(float X, float Y, float Delta) const {
   if (FRecalculatePoints) return -1;
+  EnsurePlotted();
   for (int k = 0; k < FPointCount; ++k) {
     const TRtPointF p = FPoints[std::size_t(k)];
     if (std::abs(p.X - X) <= Delta && std::abs(p.Y - Y) <= Delta)

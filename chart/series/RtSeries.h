@@ -4,6 +4,7 @@
 // properties, TRtPointSeries the point symbols (shown by default).
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPainter>
 #include <QPointer>
@@ -23,9 +24,11 @@ class TRtSeries;
 class TRtLineSeries;
 
 // Draws a polyline; a wide solid pen strokes a long one in pieces of RtPolylinePiece segments,
-// which the raster engine strokes many times faster than one long wide polyline. With Cull,
-// pieces whose points lie farther than Margin outside it are left out (the rest of the picture
-// is the same: every piece is drawn as it would be in the whole line).
+// which the raster engine strokes many times faster than one long wide polyline, and, smoothed,
+// fills its upright segments (the columns of dense data) as rectangles; a translucent one goes
+// opaque into a layer that is then laid on at the pen's alpha, so overlaps do not darken. With
+// Cull, pieces and rectangles whose points lie farther than Margin outside it are left out (the
+// rest of the picture is the same: each is drawn as it would be in the whole line).
 inline constexpr int RtPolylinePiece = 32;
 void RtDrawPolyline(QPainter& P, const QPolygonF& Poly, const QRegion* Cull = nullptr,
                     qreal Margin = 0);
@@ -33,6 +36,39 @@ void RtDrawPolyline(QPainter& P, const QPolygonF& Poly, const QRegion* Cull = nu
 // binary search instead of testing every piece.
 void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cull = nullptr,
                     qreal Margin = 0, bool Ascending = false);
+// The grid of device pixels P draws on (device = graph pixels * S + D); false
+// when P's transformation rotates or shears.
+bool RtPixelGridOf(const QPainter& P, TRtPixelGrid& Grid);
+
+// What a series draws for one pixel grid, derived from its plotted points (or, for a plain line,
+// straight from the value pairs) and brought up to date incrementally as pairs are appended: the
+// polyline reduced by column (columns of half a device pixel, so that anti-aliased edges land
+// where those of every point would) and one symbol per distinct device pixel.
+struct TRtSeriesDrawing {
+  TRtPixelGrid Grid;
+  // Drawn on Grid since last shown (a part repaint can use it), and still current.
+  bool Drawn = false;
+  bool Valid = false;
+  bool FromPairs = false;
+  // Source points (pairs, or plotted points) still as they were when this was made.
+  int SrcValid = 0;
+  int SrcFirst = -1, SrcLast = -1;
+  std::vector<TRtPointF> Line;
+  // The last column run of Line: its first source index (-1: none) and where its output starts.
+  int RunSrc = -1;
+  std::size_t RunOut = 0;
+  // The leading points of Line known to have ascending X.
+  int Ascending = 0;
+  std::vector<TRtStampAt> Stamps;
+  TRtPixelSet Seen;
+  // Plotted points already stamped, and the client size and symbol reach Seen was made for.
+  int StampSrc = 0;
+  bool StampsValid = false;
+  QSize StampClient;
+  int StampMargin = 0;
+  // The leading stamps known to have ascending X.
+  int StampsAscending = 0;
+};
 
 struct TRtTransformEventArgs {
   double Value = 0;
@@ -178,9 +214,10 @@ class TRtSeries : public QObject,
   virtual void TestVisbleChanged();
   virtual void PaintGr(QPainter& P);
   void DrawSymbols(QPainter& P);
-  // Repainting part of the graph: brings the points up to date and adds to Region the client
-  // pixels that changed since the last TakeDamage or ClearDamage. False when this series cannot
-  // tell (areas, bands, drawing hooks, translucent symbols): the graph then paints everything.
+  // Repainting part of the graph: brings the points and the drawing up to date and adds to Region
+  // the client pixels that changed since the last TakeDamage or ClearDamage. False when this
+  // series cannot tell (areas, bands, drawing hooks, translucent symbols, not drawn yet): the graph
+  // then paints everything.
   bool TakeDamage(QRegion& Region);
   void ClearDamage() { fDamaged = false; }
   // Legend sample (style 0 area, 1 area and line, 2 / 3 halves of a merged entry).
@@ -217,12 +254,26 @@ class TRtSeries : public QObject,
   int LastCount() const { return FLastCount; }
   int LastPointsCount() const { return FLastPointsCount; }
   int MinCount() const { return FMinCount; }
-  int PointCount() const { return FPointCount; }
-  int AreaPointCount() const { return FAreaPointCount; }
+  int PointCount() const {
+    EnsurePlotted();
+    return FPointCount;
+  }
+  int AreaPointCount() const {
+    EnsurePlotted();
+    return FAreaPointCount;
+  }
   bool RecalculatePoints() const { return FRecalculatePoints; }
   // Plotted points followed by the area-closing points, and the data index of each plotted one.
-  const std::vector<TRtPointF>& Points() const { return FPoints; }
-  const std::vector<int>& PointIndex() const { return FPointIndex; }
+  const std::vector<TRtPointF>& Points() const {
+    EnsurePlotted();
+    return FPoints;
+  }
+  const std::vector<int>& PointIndex() const {
+    EnsurePlotted();
+    return FPointIndex;
+  }
+  // What the last paint drew (the polyline through which line and area go, the symbol pixels).
+  const TRtSeriesDrawing& Drawing() const { return fDraw; }
   bool PointsCurrent() const { return !FRecalculatePoints; }
   // Pair i as pixels.
   TRtPointF DataToPixel(int i) const;
@@ -258,11 +309,26 @@ class TRtSeries : public QObject,
   void CloseAreaPolygon();
   // Appends Pts (from Skip on) to the plotted points.
   void StorePoints(const TRtPlotPoints& Pts, std::size_t Skip);
-  // Widens the damage by the points from index From on, and by the whole polyline piece that
-  // draws the segment ending at From.
+  // The plotted points from index From on change: what is drawn from them is made again.
   void NoteDamage(int From);
   // Whether the X of the plotted points ascends (checked from where it was last known to).
-  bool PointsAscending();
+  bool PlottedXAscends();
+  // A plain line (no symbols, hooks or band) is drawn straight from the value pairs; its plotted
+  // points are made only when something asks for them.
+  virtual bool DrawsFromPairs() const;
+  // Makes the plotted points a plain line owes (the same as making them at the paint).
+  void EnsurePlotted() const;
+  // Brings the drawing up to date for Grid, widening the damage by what changed.
+  void UpdateDrawing(const TRtPixelGrid& Grid);
+  // Widens the damage by the drawn line from index From on, and by the whole polyline piece that
+  // draws the segment ending at From.
+  void NoteLineDamage(std::size_t From);
+  // The same for the stamps from index From on.
+  void NoteStampDamage(std::size_t From);
+  void NoteDamageBox(float X0, float Y0, float X1, float Y1);
+  // Whether the X of the drawn line (the stamps) ascends (checked from where it was last known to).
+  bool LineAscending();
+  bool StampsAscending();
   // Pixels around a point that its line and symbol may touch.
   qreal DamageMargin() const;
   // The first steps of an update: false when a vector or axis is missing, nothing is new, or
@@ -322,11 +388,23 @@ class TRtSeries : public QObject,
   // The last line-only thinning: its visible pair range (-1: none).
   bool fLinePoints = false;
   int fLineFirst = -1, fLineLast = -1;
-  // Bounds of the points changed since the last TakeDamage / ClearDamage.
+  // The visible pairs of a line-only series at its last update and the mappings then (-1: none);
+  // a plain line owes its plotted points until something asks for them.
+  int fPairsFirst = 0, fPairsLast = -1;
+  TRtAxisMapping fPairsX, fPairsY;
+  bool fPlottedOwed = false;
+  // The leading plotted points known to have ascending X (NoteDamage cuts it back).
+  int fPlottedAscending = 0;
+  TRtSeriesDrawing fDraw;
+  // Symbol pictures for the current style, one for each quarter-pixel place of the centre.
+  struct TStamps {
+    QString Key;
+    QImage Img[16];
+    int Origin = 0;
+  } fStamps;
+  // Bounds of what changed since the last TakeDamage / ClearDamage.
   bool fDamaged = false;
   float fDamageX0 = 0, fDamageY0 = 0, fDamageX1 = 0, fDamageY1 = 0;
-  // The leading points known to have ascending X (NoteDamage cuts it back).
-  int fAscendingPoints = 0;
 
  private:
   void SetData(bool X, TRtCustomDoubleVector* v);
@@ -334,7 +412,14 @@ class TRtSeries : public QObject,
   void LeaveGraph();
   void SettingsChanged();
   template <typename F>
-  void WithSource(F&& Body) const;
+  void WithSource(const TRtAxisMapping& Mx, const TRtAxisMapping& My, F&& Body) const;
+  // The line plotted points from the visible pairs First .. Last (resuming where appends allow).
+  void ThinLinePoints(int First, int Last, const TRtAxisMapping& Mx, const TRtAxisMapping& My);
+  // Symbol pictures for the painter's smoothing and pixel ratio (false: none can be used).
+  bool PrepareStamps(const QPainter& P);
+  void DrawStamps(QPainter& P);
+  // The area polygon through the drawn line, closed to the baseline or along the band partner.
+  QPolygonF DrawnArea();
   template <typename Inside, typename Distance>
   bool NearestBy(Inside&& In, Distance&& Dist, TRtNearestPointResult& R) const;
 };

@@ -404,7 +404,9 @@ TEST_F(GraphPropertiesTest, PartRepaintsLeaveTheSamePictureAsWholePaints) {
   }
   std::mt19937 r(5);
   std::normal_distribution<double> noise(0, 1);
-  double t = EncodeDateTime(2026, 3, 14, 9, 58, 0, 0);  // the same ticks on every run
+  // A fixed start: the axes' rounding, and so which ticks paint only a part, do not follow the
+  // clock (at this start a filled wide line's edge pixels once came out one level apart).
+  double t = 46000.5;
   auto addRow = [&](int i) {
     const bool failed = i % 37 == 0;
     t += 1 / 86400.0;

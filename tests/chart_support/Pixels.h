@@ -65,6 +65,33 @@ inline int CountPixels(const QImage& Img, const QRect& Region, const std::functi
   return n;
 }
 
+// Two drawings of the same thing compared by their ink (pixels not of the background colour):
+// how many each has, how many pixels differ in having ink, and how many inked pixels of Img lie
+// farther than one pixel from every inked pixel of Ref.
+struct TInkComparison {
+  int RefInk = 0, Ink = 0, Differ = 0, Far = 0;
+  double InkChange() const { return RefInk ? double(Ink - RefInk) / RefInk : 0; }
+  double DifferShare() const { return RefInk ? double(Differ) / RefInk : 0; }
+};
+inline TInkComparison CompareInk(const QImage& Ref, const QImage& Img, QRgb Background) {
+  TInkComparison c;
+  const auto ink = [&](const QImage& i, int x, int y) { return i.pixel(x, y) != Background; };
+  for (int y = 0; y < Ref.height(); ++y)
+    for (int x = 0; x < Ref.width(); ++x) {
+      const bool a = ink(Ref, x, y), b = ink(Img, x, y);
+      c.RefInk += a;
+      c.Ink += b;
+      c.Differ += a != b;
+      if (!b || a) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx)
+          near = Ref.rect().contains(x + dx, y + dy) && ink(Ref, x + dx, y + dy);
+      c.Far += !near;
+    }
+  return c;
+}
+
 // Saves Img as <png dir>/<Name>.png for looking at; returns the path.
 inline QString SavePng(const QImage& Img, const QString& Name) {
   const QString dir = QStringLiteral(ZK_PNG_DIR);

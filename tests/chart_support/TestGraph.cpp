@@ -74,7 +74,7 @@ void TTestGraph::Layout() {
 }
 
 void TTestGraph::Paint(QPainter& P) {
-  P.setRenderHint(QPainter::Antialiasing, true);
+  P.setRenderHint(QPainter::Antialiasing, Antialias);
   P.setRenderHint(QPainter::TextAntialiasing, true);
   P.save();
   P.setClipRect(Area);

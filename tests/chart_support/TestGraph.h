@@ -72,6 +72,8 @@ class TTestGraph : public QObject, public TRtGraphBase {
   int W = 600, H = 400;
   int MarginLeft = 70, MarginRight = 70, MarginTop = 20, MarginBottom = 60;
   bool IsLoading = false, IsPanning = false;
+  // Smoothing of Paint's series and symbols.
+  bool Antialias = true;
   int ModifiedCount = 0, InvalidateCount = 0, SeriesModifiedCount = 0, LegendsModifiedCount = 0,
       ZoomResetCount = 0;
 };

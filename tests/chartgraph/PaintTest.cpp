@@ -204,6 +204,59 @@ TEST(Graph2DPaint, PartRepaintsOfManyPointsEqualWholePaints) {
   EXPECT_GE(sc.g.PartPaints(), 14);
 }
 
+// Dense noisy rows appended a few at a time: a plain wide line reduced straight from the pairs and
+// a point series with stamped symbols repaint only their new part; each picture equals a whole
+// paint pixel for pixel.
+TEST(Graph2DPaint, PartRepaintsOfDenseNoisyLinesEqualWholePaints) {
+  TGraphScene sc(0);
+  TRtDoubleVector v2;
+  TRtLineSeries line;
+  line.SetXAxis(&sc.x);
+  line.SetYAxis(&sc.y);
+  line.SetXData(&sc.vx);
+  line.SetYData(&v2);
+  sc.s.Line()->SetWidth(2);
+  line.Line()->SetWidth(2);
+  sc.FixAxes(100, -2, 12);
+  std::uint32_t r = 5;
+  double x = 0;
+  auto add = [&](int k) {
+    for (int i = 0; i < k; ++i) {
+      r = r * 1664525u + 1013904223u;
+      x += 0.0005;
+      const double noise = ((r >> 8) % 1000) * 4e-4;
+      sc.vx.Add(x);
+      sc.vy.Add(5 + 4 * std::sin(x * 0.05) + noise);
+      v2.Add(2 + 2 * std::cos(x * 0.07) - noise);
+    }
+  };
+  add(150000);
+  sc.g.show();
+  sc.g.grab();
+  const int wholeBefore = sc.g.WholePaints();
+  int step = 0;
+  for (int k : {1, 3, 50, 1, 400, 2, 1, 7, 1000, 1}) {
+    add(k);
+    sc.g.PollingStep();
+    sc.g.grab();
+    ASSERT_EQ(sc.g.Picture(), sc.g.RenderImage()) << step++;
+  }
+  EXPECT_LT(line.Drawing().Line.size(), 4000u);
+  EXPECT_LE(sc.g.WholePaints(), wholeBefore + 1);
+  EXPECT_GE(sc.g.PartPaints(), 9);
+  // What was built up a few rows at a time is what a drawing from scratch gives (the drawn lines
+  // are compared too: in dense noise another point inside a column may leave the same pixels).
+  const QImage resumed = sc.g.Picture();
+  const std::vector<TRtPointF> lineBefore = line.Drawing().Line, pointsBefore = sc.s.Drawing().Line;
+  const std::size_t stamps = sc.s.Drawing().Stamps.size();
+  line.PointsModified();
+  sc.s.PointsModified();
+  EXPECT_EQ(resumed, sc.g.RenderImage());
+  EXPECT_EQ(lineBefore, line.Drawing().Line);
+  EXPECT_EQ(pointsBefore, sc.s.Drawing().Line);
+  EXPECT_EQ(stamps, sc.s.Drawing().Stamps.size());
+}
+
 // A graph painted without axes makes its own ("XAxis1", "YAxis1") and frees them with itself.
 TEST(Graph2DPaint, MissingPrimaryAxesAreMade) {
   auto g = std::make_unique<TRtGraph2D>();

@@ -2,9 +2,11 @@
 #include <QPainter>
 
 #include <cmath>
+#include <random>
 
 #include "Pixels.h"
 #include "SeriesFixture.h"
+#include "chart/draw/RtSymbols.h"
 
 namespace {
 
@@ -21,6 +23,250 @@ class RtRenderTest : public SeriesFixture {
   }
   QRect AreaRect() const { return g.Area.toRect().adjusted(2, 2, -2, -2); }
 };
+
+// Dense noisy readings: x = i / 1000, y = sin(2 pi 8 i / n) + a mean-reverting random walk + white
+// noise of a few pixels at the fixed range -3 .. 3.
+void NoisySignal(int N, TRtDoubleVector& X, TRtDoubleVector& Y) {
+  std::mt19937_64 gen(20261211);
+  std::normal_distribution<double> g;
+  std::vector<double> xs(static_cast<std::size_t>(N)), ys(static_cast<std::size_t>(N));
+  double w = 0;
+  for (int i = 0; i < N; ++i) {
+    w = 0.9995 * w + 0.02 * g(gen);
+    xs[std::size_t(i)] = i / 1000.0;
+    ys[std::size_t(i)] = std::sin(2 * M_PI * 8 * i / N) + w + 0.05 * g(gen);
+  }
+  X.AddRange(std::span<const double>(xs));
+  Y.AddRange(std::span<const double>(ys));
+}
+
+// Every plotted point of the series drawn as they were before the drawing reduced them: one
+// polyline through all (wide ones in pieces) and a symbol on each.
+QImage DrawEveryPoint(const TTestGraph& G, TRtSeries& S) {
+  QImage img(G.W, G.H, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, G.Antialias);
+  p.setClipRect(G.Area);
+  const std::vector<TRtPointF> pts(S.Points().begin(), S.Points().begin() + S.PointCount());
+  p.setPen(S.LinePen());
+  RtDrawPolyline(p, pts.data(), int(pts.size()));
+  p.setClipRect(G.Area.adjusted(-8, -8, 8, 8));
+  if (S.PointSymbol()->Visible())
+    for (const TRtPointF& q : pts)
+      RtDrawPointSymbol(p, S.PointSymbol()->PointSymbol(), q.X, q.Y, S.PointSymbol()->Size(),
+                        S.SymbolBorderPen(), S.SymbolFillBrush());
+  return img;
+}
+
+// A hundred thousand noisy pairs drawn by column look like every plotted point drawn: without
+// smoothing at most 0.5 % of the ink pixels differ; with it the ink stays within 2 % (symbols
+// 2.5 %: their centres go to whole quarters of a pixel, so a quarter of them cover a column less
+// than one at a random place) and lies within a pixel of the reference's.
+TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
+  struct TCase {
+    const char* Name;
+    bool Antialias;
+    float Width;
+    TRtPointSymbol Symbol;
+    bool Symbols;
+  };
+  const TCase cases[] = {
+      {"1 px aliased", false, 1, TRtPointSymbol::Square, false},
+      {"2 px aliased", false, 2, TRtPointSymbol::Square, false},
+      {"1 px", true, 1, TRtPointSymbol::Square, false},
+      {"2 px", true, 2, TRtPointSymbol::Square, false},
+      {"2 px, 8 px squares", true, 2, TRtPointSymbol::Square, true},
+      {"1 px, 8 px circles", true, 1, TRtPointSymbol::Circle, true},
+  };
+  y.SetStartEnd(TRtAxisEnd::Fixed);
+  y.SetStopEnd(TRtAxisEnd::Fixed);
+  y.SetEndRounding(TRtAxisEndRounding::RndNothing);
+  y.SetStart(-3);
+  y.SetStop(3);
+  NoisySignal(100000, vx, vy);
+  for (const TCase& c : cases) {
+    TRtPointSeries s;
+    s.Line()->SetColor(0xFF0000FF);
+    s.Line()->SetWidth(c.Width);
+    s.PointSymbol()->SetVisible(c.Symbols);
+    s.PointSymbol()->SetPointSymbol(c.Symbol);
+    s.PointSymbol()->SetSize(8);
+    s.PointSymbol()->SetFillColor(0xFF00A000);
+    s.PointSymbol()->SetBorderColor(0xFF006000);
+    Bind(s, &vx, &vy);
+    g.Antialias = c.Antialias;
+    const QImage img = g.Render();
+    const QImage ref = DrawEveryPoint(g, s);
+    SavePng(img, QString("dense-%1").arg(c.Name).replace(' ', '-').remove(','));
+    SavePng(ref, QString("dense-ref-%1").arg(c.Name).replace(' ', '-').remove(','));
+    // Inside the data area (the picture has axes around it).
+    const QRect area = AreaRect();
+    const TInkComparison d = CompareInk(ref.copy(area), img.copy(area), 0xFFFFFFFFu);
+    EXPECT_GT(d.RefInk, 10000) << c.Name;
+    EXPECT_LT(s.Drawing().Line.size(), 5000u) << c.Name;
+    if (!c.Antialias) {
+      EXPECT_LE(d.DifferShare(), 0.005) << c.Name;
+    } else {
+      EXPECT_LE(std::abs(d.InkChange()), c.Symbols ? 0.025 : 0.02) << c.Name;
+      EXPECT_EQ(d.Far, 0) << c.Name;
+    }
+  }
+}
+
+// A single sample out of a million still shows; a stretch without samples is crossed by the line;
+// a run of outliers is left out and joined across.
+TEST_F(RtRenderTest, ASpikeAGapAndHiddenOutliersOutOfAMillion) {
+  FixAxes();
+  TRtLineSeries s;
+  s.Line()->SetColor(RtColors::Red);
+  const int n = 1000000;
+  std::vector<double> xs(n), ys(n);
+  std::uint32_t r = 3;
+  for (int i = 0; i < n; ++i) {
+    r = r * 1664525u + 1013904223u;
+    // x 0 .. 4 and 6 .. 10: nothing between 4 and 6.
+    xs[std::size_t(i)] = i < n / 2 ? i * 8e-6 : 6 + (i - n / 2) * 8e-6;
+    ys[std::size_t(i)] =
+        5 + ((r >> 8) % 1000) * 1e-4 + (i == 700001 ? 4 : 0) - (i >= 200000 && i < 200500 ? 4 : 0);
+  }
+  vx.AddRange(std::span<const double>(xs));
+  vy.AddRange(std::span<const double>(ys));
+  for (int i = 200000; i < 200500; ++i) vy.AddOutlier(i);
+  Bind(s, &vx, &vy);
+  const QImage img = g.Render();
+  SavePng(img, "spike-gap-outliers");
+  const int row5 = int(y.NumberToWorld(5.05));
+  const auto column = [&](double X, double Y0, double Y1) {
+    const int px = int(x.NumberToWorld(X));
+    return CountPixels(
+        img,
+        QRect(QPoint(px - 1, int(y.NumberToWorld(Y1))), QPoint(px + 1, int(y.NumberToWorld(Y0)))),
+        Reddish);
+  };
+  EXPECT_GT(column(xs[700001], 8.5, 9.1), 3);  // the spike reaches 9
+  EXPECT_GT(column(5, 4.9, 5.2), 0);           // the line crosses the gap
+  EXPECT_EQ(column(xs[200200], 0.5, 4.5), 0);  // no dip at the outliers
+  EXPECT_EQ(column(xs[300000], 5.3, 9.5), 0);  // and nothing above the band elsewhere
+  EXPECT_GT(CountPixels(img, QRect(80, row5 - 3, 440, 7), Reddish), 400);
+}
+
+// A band between two dense noisy lines (both drawn by column) fills what lies between them and
+// nothing outside.
+TEST_F(RtRenderTest, BandBetweenDenseLines) {
+  FixAxes();
+  TRtLineSeries upper, lower;
+  TRtDoubleVector vlow;
+  std::uint32_t r = 9;
+  for (int i = 0; i < 200000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    const double noise = ((r >> 8) % 1000) * 2e-4;
+    vx.Add(i * 5e-5);
+    vy.Add(7 + noise);
+    vlow.Add(3 - noise);
+  }
+  upper.Area()->SetForeColor(0xFFFFFF00);
+  upper.SetDrawBandTo(&lower);
+  Bind(upper, &vx, &vy);
+  Bind(lower, &vx, &vlow);
+  const QImage img = g.Render();
+  SavePng(img, "band-between-dense-lines");
+  const auto yellow = [](QRgb c) { return c == 0xFFFFFF00u; };
+  const int x0 = int(x.NumberToWorld(1)), x1 = int(x.NumberToWorld(9));
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(6.5))), QPoint(x1, int(y.NumberToWorld(3.5)))),
+          yellow),
+      (x1 - x0 + 1) * (int(y.NumberToWorld(3.5)) - int(y.NumberToWorld(6.5)) + 1));
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(9.5))), QPoint(x1, int(y.NumberToWorld(7.5)))),
+          yellow),
+      0);
+  EXPECT_EQ(
+      CountPixels(
+          img, QRect(QPoint(x0, int(y.NumberToWorld(2.5))), QPoint(x1, int(y.NumberToWorld(0.5)))),
+          yellow),
+      0);
+}
+
+// Dense wide zigzags, their upright segments filled, look like the same points stroked (in
+// pieces of 32, each from the point before): joins cut at miter limits 0 and 2, and bevels; and
+// without smoothing at most 0.5 % of the ink pixels differ.
+TEST_F(RtRenderTest, FilledUprightSegmentsLookLikeTheirStroke) {
+  std::vector<TRtPointF> pts;
+  std::uint32_t r = 13;
+  for (int i = 0; i < 3000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    pts.push_back({30 + i * 0.18f, 150 + ((r >> 8) % 1000) * 0.08f});
+  }
+  struct TCase {
+    Qt::PenJoinStyle Join;
+    double Limit;
+    bool Antialias;
+  };
+  for (const auto& [join, limit, aa] :
+       {TCase{Qt::MiterJoin, 0, true}, TCase{Qt::MiterJoin, 2, true}, TCase{Qt::BevelJoin, 2, true},
+        TCase{Qt::MiterJoin, 0, false}}) {
+    QPen pen(QColor(0, 0, 255), 3);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(join);
+    pen.setMiterLimit(limit);
+    QImage stroked(600, 400, QImage::Format_ARGB32), filled = stroked;
+    for (QImage* img : {&stroked, &filled}) {
+      img->fill(Qt::white);
+      QPainter p(img);
+      p.setRenderHint(QPainter::Antialiasing, aa);
+      p.setPen(pen);
+      if (img == &filled) {
+        RtDrawPolyline(p, pts.data(), int(pts.size()));
+        continue;
+      }
+      for (std::size_t s = 0; s + 1 < pts.size(); s += RtPolylinePiece) {
+        QPolygonF piece;
+        for (std::size_t k = s ? s - 1 : 0; k <= std::min(s + RtPolylinePiece, pts.size() - 1); ++k)
+          piece << QPointF(pts[k].X, pts[k].Y);
+        p.drawPolyline(piece);
+      }
+    }
+    const TInkComparison d = CompareInk(stroked, filled, 0xFFFFFFFFu);
+    EXPECT_LE(std::abs(d.InkChange()), 0.02) << join << " " << limit << aa;
+    EXPECT_LE(d.DifferShare(), aa ? 0.02 : 0.005) << join << " " << limit << aa;
+    EXPECT_EQ(d.Far, 0) << join << " " << limit << aa;
+  }
+}
+
+// A wide translucent line drawn in pieces looks like one stroked path: where pieces meet it is
+// no darker (a joint blended twice is some 60 levels darker; the anti-aliased fringe may differ
+// by a few).
+TEST_F(RtRenderTest, TranslucentWideLineHasNoDarkerJoints) {
+  std::vector<TRtPointF> pts;
+  for (int i = 0; i < 300; ++i) pts.push_back({20 + i * 1.8f, 200 + 40 * std::sin(i * 0.05f)});
+  QPolygonF poly;
+  for (const TRtPointF& q : pts) poly << QPointF(q.X, q.Y);
+  QPen pen(QColor(0, 0, 255, 128), 4);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  QImage one(600, 400, QImage::Format_ARGB32), pieces = one;
+  for (QImage* img : {&one, &pieces}) {
+    img->fill(Qt::white);
+    QPainter p(img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen);
+    if (img == &one)
+      p.drawPolyline(poly);
+    else
+      RtDrawPolyline(p, pts.data(), int(pts.size()));
+  }
+  SavePng(pieces, "translucent-wide-line");
+  int darker = 0;
+  for (int py = 0; py < 400; ++py)
+    for (int px = 0; px < 600; ++px)
+      darker += qRed(pieces.pixel(px, py)) + 40 < qRed(one.pixel(px, py));
+  EXPECT_EQ(darker, 0);
+  const TInkComparison d = CompareInk(one, pieces, 0xFFFFFFFFu);
+  EXPECT_LE(std::abs(d.InkChange()), 0.02);
+}
 
 TEST_F(RtRenderTest, RedLineIsRedOnItsPathAndNowhereElse) {
   FixAxes();

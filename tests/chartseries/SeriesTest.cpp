@@ -155,6 +155,31 @@ TEST_F(RtSeriesTest, HitTestsOnlyOnCurrentPoints) {
   EXPECT_FALSE(r.Found);
 }
 
+// A plain line is drawn from its pairs and makes its plotted points only when something asks:
+// hit tests find them right after a paint, and they equal the ones made at once (a drawing hook
+// makes the series draw from its plotted points).
+TEST_F(RtSeriesTest, APlainLinesPlottedPointsAreMadeWhenAsked) {
+  TRtLineSeries lazy, eager;
+  eager.OnGetPen = [](TRtSeries*, TRtPenEventArgs&) {};
+  for (int i = 0; i < 20000; ++i) {
+    vx.Add(i);
+    vy.Add(std::sin(i * 0.01) + 0.3 * std::sin(i * 1.3));
+  }
+  Bind(lazy, &vx, &vy);
+  Bind(eager, &vx, &vy);
+  g.Render();
+  ASSERT_TRUE(lazy.PointsCurrent());
+  const int i = eager.PointIndex()[std::size_t(eager.PointCount() / 2)];
+  const TRtPointF p = eager.DataToPixel(i);
+  EXPECT_EQ(lazy.FindPoint(p.X, p.Y, 0), i);
+  TRtNearestPointResult r;
+  ASSERT_TRUE(lazy.NearestX(p.X, r));
+  EXPECT_EQ(r.Index, i);
+  EXPECT_EQ(lazy.PointIndex(), eager.PointIndex());
+  EXPECT_EQ(lazy.Points(), eager.Points());
+  EXPECT_GT(lazy.PointCount(), 1000);
+}
+
 TEST_F(RtSeriesTest, VisibleRangeSkipsPairsOutsideAscendingX) {
   TRtLineSeries s;
   for (int i = 0; i < 1000; ++i) {
@@ -422,7 +447,9 @@ TEST_F(RtSeriesTest, BlockMappedPointsEqualThePairByPairOnes) {
 // Dense data passes over whole blocks of pairs that stay within a pixel of the last point; the
 // points must still equal the pair-by-pair ones: flat and slowly noisy stretches, steps, spikes,
 // NaN and infinite values, outliers, values clamped far outside a fixed range, dates before
-// 1899 (where no block may be passed over), and rows appended after a first thinning.
+// 1899 (where no block may be passed over), and rows appended after a first thinning. The same
+// for the drawn line, reduced by column straight from the raw pairs (columns found by a search,
+// extremes by a scan and by block bounds) or pair by pair, and resumed after appends.
 TEST_F(RtSeriesTest, PassingOverBlocksKeepsEveryPoint) {
   std::mt19937 r(11);
   std::uniform_real_distribution<double> tiny(-1e-4, 1e-4);
@@ -455,18 +482,32 @@ TEST_F(RtSeriesTest, PassingOverBlocksKeepsEveryPoint) {
       for (int k : {100, 101, 5000, 64 * 300 + 63}) vy.AddOutlier(k);
       TRtPointSeries raw, hooked;
       BindRawAndHooked(raw, hooked, symbols);
-      Update();
+      QImage img(600, 400, QImage::Format_ARGB32_Premultiplied);
+      const auto draw = [&] {
+        Update();
+        QPainter p(&img);
+        for (TRtSeries* s : {&raw, &hooked}) s->PaintGr(p);
+      };
+      draw();
+      ASSERT_GT(raw.Drawing().Line.size(), 200u) << mode << symbols;
+      EXPECT_EQ(raw.Drawing().Line, hooked.Drawing().Line) << mode << symbols;
       ASSERT_GT(raw.PointCount(), 50) << mode << symbols;
       EXPECT_EQ(raw.Points(), hooked.Points()) << mode << symbols;
       EXPECT_EQ(raw.PointIndex(), hooked.PointIndex()) << mode << symbols;
       for (int i = 120000; i < 130000; ++i) {
         vx.Add(x0 + i / 86400.0);
         vy.Add(yAt(i));
-        if (i % 2500 == 0) Update();
+        if (i % 2500 == 0) draw();
       }
-      Update();
+      draw();
+      EXPECT_EQ(raw.Drawing().Line, hooked.Drawing().Line) << "appended " << mode << symbols;
       EXPECT_EQ(raw.Points(), hooked.Points()) << "appended " << mode << symbols;
       EXPECT_EQ(raw.PointIndex(), hooked.PointIndex()) << "appended " << mode << symbols;
+      // Resumed as a whole one would be.
+      const std::vector<TRtPointF> resumed = raw.Drawing().Line;
+      raw.PointsModified();
+      draw();
+      EXPECT_EQ(resumed, raw.Drawing().Line) << "resumed " << mode << symbols;
     }
   }
 }

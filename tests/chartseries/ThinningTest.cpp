@@ -91,6 +91,79 @@ TEST(RtThinningTest, SymbolsNeedMoreThanOnePixelDistance) {
   EXPECT_EQ(out.Index, (std::vector<int>{0, 3, 5, 7, 9}));
 }
 
+// What the column reduction of the points draws, as indices into them.
+std::vector<int> Reduced(const TPoints& s, TRtPixelGrid Grid = {}) {
+  std::vector<TRtPointF> out;
+  TRtColumnReducer r(Grid, out);
+  RtReduceColumns(s, 0, s.Last(), r);
+  r.Flush();
+  std::vector<int> idx;
+  for (const TRtPointF& q : out)
+    for (int i = 0; i <= s.Last(); ++i)
+      if (s.p[std::size_t(i)] == q) {
+        idx.push_back(i);
+        break;
+      }
+  return idx;
+}
+
+TEST(RtThinningTest, DenseHalfColumnsKeepFirstLowestHighestAndLast) {
+  struct TCase {
+    const char* Name;
+    std::vector<float> X, Y;
+    std::vector<int> Kept;
+    TRtPixelGrid Grid = {};
+  };
+  const std::vector<float> six = {10.0f, 10.1f, 10.2f, 10.3f, 10.4f, 10.45f};
+  const TCase cases[] = {
+      // The highest (1) comes before the lowest (2; the tie at 4 keeps the earlier one).
+      {"index order", six, {5, 9, 1, 7, 1, 3}, {0, 1, 2, 5}},
+      {"lowest first", six, {5, 6, 1, 7, 9, 3}, {0, 2, 4, 5}},
+      {"first is the lowest", six, {0, 9, 1, 7, 2, 3}, {0, 1, 5}},
+      {"four stay", {10.0f, 10.1f, 10.2f, 10.3f}, {5, 9, 1, 7}, {0, 1, 2, 3}},
+      // Two half pixel columns of five each are reduced each on its own.
+      {"halves",
+       {10.0f, 10.1f, 10.2f, 10.3f, 10.4f, 10.5f, 10.6f, 10.7f, 10.8f, 10.9f},
+       {5, 1, 9, 4, 6, 5, 1, 9, 4, 6},
+       {0, 1, 2, 4, 5, 6, 7, 9}},
+      // Shifted by a quarter pixel on the device the same points fall 3 + 3 over two columns.
+      {"device offset", six, {5, 9, 1, 7, 1, 3}, {0, 1, 2, 3, 4, 5}, {1, 0.25, 1, 0}},
+  };
+  for (const TCase& c : cases) {
+    TPoints s;
+    for (std::size_t i = 0; i < c.X.size(); ++i) s.p.push_back({c.X[i], c.Y[i]});
+    EXPECT_EQ(Reduced(s, c.Grid), c.Kept) << c.Name;
+  }
+}
+
+TEST(RtThinningTest, OneStampPerDevicePixelTheFirstOnIt) {
+  TRtPixelSet seen;
+  seen.Reset(0, 0, 100, 50);
+  const std::vector<TRtPointF> pts = {{10.1f, 5.2f}, {10.3f, 5.3f}, {11.6f, 5.3f}, {10.05f, 5.1f},
+                                      {120, 5},      {-3, 5},       {11.9f, 6.9f}, {12, 6.5f}};
+  std::vector<TRtStampAt> out;
+  RtDistinctPixels(pts.data(), 0, 3, {}, seen, out);
+  RtDistinctPixels(pts.data(), 3, int(pts.size()), {}, seen, out);
+  // Centres to the nearest quarter: (10, 5.25) and (10.25, 5.25) share pixel (10, 5), the first
+  // stays; (11.5, 5.25); (12, 7) rounds into the next pixel both ways; a half pixel stays exact;
+  // outside the set's rectangle none.
+  ASSERT_EQ(out.size(), 4u);
+  const int expect[4][3] = {
+      {10, 5, 0 | 1 << 2}, {11, 5, 2 | 1 << 2}, {12, 7, 0}, {12, 6, 0 | 2 << 2}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(out[k].Px, expect[k][0]) << k;
+    EXPECT_EQ(out[k].Py, expect[k][1]) << k;
+    EXPECT_EQ(out[k].Phase, expect[k][2]) << k;
+  }
+  // On a grid of two device pixels per graph pixel, shifted by half a pixel across.
+  seen.Reset(0, 0, 200, 100);
+  out.clear();
+  RtDistinctPixels(pts.data(), 0, 1, {2, 0.5, 2, 0}, seen, out);
+  EXPECT_EQ(out[0].Px, 20);
+  EXPECT_EQ(out[0].Py, 10);
+  EXPECT_EQ(out[0].Phase, 3 | 2 << 2);
+}
+
 // The range rule as written: one pair outside each end remains.
 void LinearRange(const std::vector<double>& X, double a, double b, int& first, int& last) {
   while (first + 1 < last && X[std::size_t(first + 1)] < a) ++first;
