@@ -396,11 +396,12 @@ class TRtSeries : public QObject,
   // The leading plotted points known to have ascending X (NoteDamage cuts it back).
   int fPlottedAscending = 0;
   TRtSeriesDrawing fDraw;
-  // Symbol pictures for the current style, one for each quarter-pixel place of the centre.
+  // Symbol pictures for the current style, one for each quarter-pixel place of the centre, cut
+  // to their ink; the centre's pixel lies at At within each.
   struct TStamps {
     QString Key;
     QImage Img[16];
-    int Origin = 0;
+    QPoint At[16];
   } fStamps;
   // Bounds of what changed since the last TakeDamage / ClearDamage.
   bool fDamaged = false;

@@ -547,9 +547,18 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
     RtDrawPointSymbol(sp, s->PointSymbol(), float(cx / dpr), float(cy / dpr), s->Size(), FSymbolPen,
                       FSymbolBrush);
     sp.end();
+    // Only the pixels with ink are blended when stamped.
+    QRect ink;
+    for (int y = 0; y < side; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < side; ++x)
+        if (qAlpha(line[x]) != 0) ink |= QRect(x, y, 1, 1);
+    }
+    if (ink.isEmpty()) ink = QRect(origin, origin, 1, 1);
+    img = img.copy(ink);
     img.setDevicePixelRatio(dpr);
+    fStamps.At[phase] = QPoint(origin - ink.left(), origin - ink.top());
   }
-  fStamps.Origin = origin;
   fStamps.Key = key;
   return true;
 }
@@ -557,7 +566,6 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
 void TRtSeries::DrawStamps(QPainter& P) {
   const TRtSeriesDrawing& d = fDraw;
   const qreal dpr = d.Grid.Sx;
-  const int o = fStamps.Origin;
   const QRegion* cull = FGraph ? FGraph->RepaintRegion() : nullptr;
   const qreal m = cull ? DamageMargin() : 0;
   // Graph pixels of a stamp's centre.
@@ -570,7 +578,8 @@ void TRtSeries::DrawStamps(QPainter& P) {
       const TRtStampAt& s = d.Stamps[std::size_t(k)];
       if (cull && !cull->intersects(QRectF(gx(s) - m, gy(s) - m, 2 * m, 2 * m).toAlignedRect()))
         continue;
-      P.drawImage(QPointF((s.Px - o) / dpr, (s.Py - o) / dpr), fStamps.Img[s.Phase]);
+      const QPoint at = fStamps.At[s.Phase];
+      P.drawImage(QPointF((s.Px - at.x()) / dpr, (s.Py - at.y()) / dpr), fStamps.Img[s.Phase]);
     }
   };
   const int n = int(d.Stamps.size());
