@@ -228,7 +228,8 @@ QRect LayerRect(const QPainter& P, const TRtPointF* Pts, int n, qreal Reach) {
   // An image (and the pixel grid over one) counts in device pixels, other devices in their own
   // units.
   const QPaintDevice* d = P.device();
-  const bool pixels = d->devType() == QInternal::Image || dynamic_cast<const TRtPixelGridDevice*>(d);
+  const bool pixels =
+      d->devType() == QInternal::Image || dynamic_cast<const TRtPixelGridDevice*>(d);
   const qreal k = pixels ? 1 : d->devicePixelRatio();
   return dev & QRect(0, 0, int(std::ceil(d->width() * k)), int(std::ceil(d->height() * k)));
 }
@@ -275,8 +276,7 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     const qreal shift = dynamic_cast<const TRtPixelGridDevice*>(P.device())
                             ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing))
                             : 0;
-    lp.setTransform(P.deviceTransform() *
-                    QTransform::fromTranslate(shift - r.x(), shift - r.y()));
+    lp.setTransform(P.deviceTransform() * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
     QPen opaque = pen;
     QColor solid = c;
     solid.setAlpha(255);
