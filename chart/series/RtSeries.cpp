@@ -884,8 +884,11 @@ void TRtSeries::UpdateDrawing(const TRtPixelGrid& G) {
   }
   // The symbols: one per distinct device pixel, the first plotted point on it.
   const QSize client = FGraph ? FGraph->ClientSize() : QSize();
-  const int margin = int(std::ceil(
-      (FPointSymbolSettings->Size() + FPointSymbolSettings->BorderLineWidth()) * G.Sx / 2 + 3));
+  // Symbols reaching farther past the client than this are cut there (a damaged file can give
+  // any size).
+  const double reach =
+      (FPointSymbolSettings->Size() + FPointSymbolSettings->BorderLineWidth()) * G.Sx / 2 + 3;
+  const int margin = reach >= 3 ? int(std::ceil(std::min(reach, 4096.0))) : 3;
   if (SymbolsVisible()) {
     const bool keep = same && d.StampsValid && d.SrcValid >= d.StampSrc &&
                       d.StampClient == client && d.StampMargin >= margin;

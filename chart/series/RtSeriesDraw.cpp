@@ -504,6 +504,9 @@ void TRtSeries::PaintGr(QPainter& P) {
   P.restore();
 }
 
+// Half the largest symbol, in device pixels, that is stamped from pictures.
+constexpr double kMostStampReach = 64;
+
 bool TRtSeries::PrepareStamps(const QPainter& P) {
   TRtPixelGrid grid;
   const qreal dpr = P.device()->devicePixelRatio();
@@ -531,8 +534,11 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
                           .arg(dpr)
                           .arg(onGrid);
   if (key == fStamps.Key) return true;
+  // Large symbols (and sizes a damaged file gives) are drawn one by one.
+  const double reach = (s->Size() + FSymbolPen.widthF()) * dpr / 2;
+  if (!(reach >= 0 && reach <= kMostStampReach)) return false;
   // Centre at (Origin + q / 4) device pixels in each direction for quarter q.
-  const int origin = int(std::ceil((s->Size() + FSymbolPen.widthF()) * dpr / 2)) + 2;
+  const int origin = int(std::ceil(reach)) + 2;
   const int side = 2 * origin + 2;
   for (int phase = 0; phase < 16; ++phase) {
     QImage& img = fStamps.Img[phase];
