@@ -12,6 +12,10 @@ qreal RtStrokeShift(const QPen& Pen, bool Antialiased) {
   return std::fmod(std::floor(w + 0.5), 2.0) == 1 ? 0.5 : 0;
 }
 
+bool RtOnPixelGrid(const QPaintDevice* D) {
+  return dynamic_cast<const TRtPixelGridDevice*>(D) != nullptr;
+}
+
 // Hands every call on to a painter of the image; strokes that RtStrokeShift moves are drawn on
 // their own with the shift added to the transform in device space.
 class TRtPixelGridEngine : public QPaintEngine {

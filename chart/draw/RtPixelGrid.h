@@ -40,3 +40,6 @@ class TRtPixelGridDevice : public QPaintDevice {
 
 // Half a pixel for a stroke of Pen drawn with antialiasing, else 0.
 qreal RtStrokeShift(const QPen& Pen, bool Antialiased);
+
+// True when D is a pixel grid (which counts in device pixels, as an image does).
+bool RtOnPixelGrid(const QPaintDevice* D);

@@ -228,8 +228,7 @@ QRect LayerRect(const QPainter& P, const TRtPointF* Pts, int n, qreal Reach) {
   // An image (and the pixel grid over one) counts in device pixels, other devices in their own
   // units.
   const QPaintDevice* d = P.device();
-  const bool pixels =
-      d->devType() == QInternal::Image || dynamic_cast<const TRtPixelGridDevice*>(d);
+  const bool pixels = d->devType() == QInternal::Image || RtOnPixelGrid(d);
   const qreal k = pixels ? 1 : d->devicePixelRatio();
   return dev & QRect(0, 0, int(std::ceil(d->width() * k)), int(std::ceil(d->height() * k)));
 }
@@ -273,7 +272,7 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     QPainter lp(&layer);
     lp.setRenderHints(P.renderHints());
     // Laid on as an image, which the pixel grid does not move: the layer takes the stroke's shift.
-    const qreal shift = dynamic_cast<const TRtPixelGridDevice*>(P.device())
+    const qreal shift = RtOnPixelGrid(P.device())
                             ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing))
                             : 0;
     lp.setTransform(P.deviceTransform() * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
@@ -521,7 +520,7 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
   const TRtPointSymbolSettings* s = FPointSymbolSettings;
   const bool aa = P.testRenderHint(QPainter::Antialiasing);
   // Drawn on the pixel grid when the graph is, so that stamped outlines match drawn ones.
-  const bool onGrid = dynamic_cast<const TRtPixelGridDevice*>(P.device()) != nullptr;
+  const bool onGrid = RtOnPixelGrid(P.device());
   const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
                           .arg(int(s->PointSymbol()))
                           .arg(double(s->Size()))
