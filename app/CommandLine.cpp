@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/Metrics.h"
+#include "metrics/Metrics.h"
 
 namespace {
 

@@ -86,19 +86,6 @@ TRtLegend* MakeLegend(QObject* Owner, const char* Name, TRtGraph2D* Graph, int L
 
 }  // namespace
 
-TGraphVectors MakeGraphVectors(QObject* Owner) {
-  auto vec = [Owner](const char* name) {
-    auto* v = Make<TRtDoubleVector>(Owner, name);
-    v->SetCapacity(128);
-    v->SetIncrement(128);
-    return v;
-  };
-  return {vec("RtDoubleVectorTime"),          vec("RtDoubleVectorSeconds"),
-          vec("RtDoubleVectorSensorVoltage"), vec("RtDoubleVectorPumpVoltage"),
-          vec("RtDoubleVectorPumpCurrent"),   vec("RtDoubleVectorTemperature"),
-          vec("RtDoubleVectorSetpoint")};
-}
-
 TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2D* SensorGraph,
                                 const TGraphVectors& V) {
   TGraphObjects g;

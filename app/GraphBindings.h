@@ -3,7 +3,8 @@
 // its tests and the persistence of both graphs build the same set with BuildGraphObjects.
 #pragma once
 
-#include "app/GraphPlan.h"
+#include "datafiles/RunVectors.h"
+#include "graphplan/GraphPlan.h"
 
 class QObject;
 class TRtAxis;
@@ -15,20 +16,6 @@ class TRtLinearRegression;
 class TRtPointSeries;
 class TRtRichLabel;
 class TRtUndoStack;
-
-// The window's data vectors (RtDoubleVectorTime ...).
-struct TGraphVectors {
-  TRtDoubleVector* Time = nullptr;
-  TRtDoubleVector* Seconds = nullptr;
-  TRtDoubleVector* SensorVoltage = nullptr;
-  TRtDoubleVector* PumpVoltage = nullptr;
-  TRtDoubleVector* PumpCurrent = nullptr;
-  TRtDoubleVector* Temperature = nullptr;
-  TRtDoubleVector* Setpoint = nullptr;
-};
-
-// The seven vectors, owned by Owner and named as in the window's design.
-TGraphVectors MakeGraphVectors(QObject* Owner);
 
 struct TGraphObjects {
   TRtUndoStack* RtUndoStack1 = nullptr;

@@ -1,6 +1,6 @@
 #include "app/LogView.h"
 
-#include "app/LogFile.h"
+#include "datafiles/LogFile.h"
 
 #include <QFontDatabase>
 #include <QPainter>

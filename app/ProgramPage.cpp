@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "app/MessageBox.h"
-#include "app/ProgramFile.h"
-#include "app/ProgramRunner.h"
 #include "chart/edits/RtFloatEdit.h"
 #include "chart/edits/RtIntegerEdit.h"
 #include "chart/io/RtIOErrors.h"
 #include "platform/FileSystem.h"
+#include "program/ProgramFile.h"
+#include "program/ProgramRunner.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SetpointProgram.h"
+#include "program/SetpointProgram.h"
 
 class QLabel;
 class QPushButton;

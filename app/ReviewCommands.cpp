@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "app/ControlPresets.h"
-#include "app/DataReader.h"
 #include "app/ReviewWindow.h"
 #include "chart/data/RtVectors.h"
+#include "datafiles/DataReader.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include <malloc.h>
 
-#include "app/GraphPlan.h"
 #include "app/MessageBox.h"
 #include "chart/axes/RtAxis.h"
 #include "chart/data/RtVectors.h"
 #include "chart/graph/RtGraph2D.h"
 #include "chart/series/RtFunctionSeries.h"
+#include "graphplan/GraphPlan.h"
 
 namespace {
 

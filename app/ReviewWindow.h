@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/DataReader.h"
 #include "app/GraphBindings.h"
+#include "datafiles/DataReader.h"
 
 class QCheckBox;
 class QLabel;

@@ -12,9 +12,9 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/CloseRules.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "cell/CloseRules.h"
 #include "common/_Common2.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "app/DataFiles.h"
 #include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
+#include "datafiles/DataFiles.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/DataFiles.h"
-#include "app/Journal.h"
-#include "app/LogFile.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
-#include "app/ProgramRunner.h"
 #include "app/Termination.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
+#include "datafiles/DataFiles.h"
+#include "datafiles/Journal.h"
+#include "datafiles/LogFile.h"
 #include "platform/IniFile.h"
 #include "platform/TermiosPort.h"
+#include "program/ProgramRunner.h"
 
 namespace {
 

@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "app/CellState.h"
-#include "app/CloseRules.h"
-#include "app/CycleFaults.h"
-#include "app/CycleScheduler.h"
-#include "app/DataFiles.h"
 #include "app/GraphBindings.h"
-#include "app/Metrics.h"
-#include "app/ProgramSummary.h"
-#include "app/StatusFrame.h"
-#include "app/ThreadCom.h"
+#include "cell/CellState.h"
+#include "cell/CloseRules.h"
+#include "cell/CycleFaults.h"
+#include "cell/CycleScheduler.h"
+#include "cell/StatusFrame.h"
+#include "cell/ThreadCom.h"
 #include "chart/data/RtVectors.h"
 #include "chart/edits/RtFloatEdit.h"
 #include "chart/edits/RtIntegerEdit.h"
 #include "chart/graph/RtGraph2D.h"
+#include "datafiles/DataFiles.h"
 #include "instruments/Keithley2000_Scan_Zenkar.h"
 #include "instruments/Keithley2401_Zenkar.h"
+#include "metrics/Metrics.h"
 #include "platform/FormatSettings.h"
+#include "program/ProgramSummary.h"
 #include "transport/Prologix.h"
 
 class QCheckBox;

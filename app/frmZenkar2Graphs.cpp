@@ -5,12 +5,12 @@
 #include <QRadioButton>
 #include <QSplitter>
 
-#include "app/GraphPlan.h"
 #include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
 #include "chart/axes/RtAxis.h"
 #include "chart/graph/RtGraph2D.h"
 #include "chart/series/RtFunctionSeries.h"
+#include "graphplan/GraphPlan.h"
 #include "platform/FormatSettings.h"
 
 namespace {

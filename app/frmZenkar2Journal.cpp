@@ -1,11 +1,11 @@
 // The window's side of the crash journal and of the closing save.
 #include <cstdlib>
 
-#include "app/Journal.h"
 #include "app/MessageBox.h"
 #include "app/Termination.h"
 #include "app/frmZenkar2.h"
 #include "common/_Common2.h"
+#include "datafiles/Journal.h"
 
 TDataColumns TFormZenkar2::Columns() const {
   TDataColumns c;

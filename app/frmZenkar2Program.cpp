@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "app/ProgramPage.h"
-#include "app/ProgramRunner.h"
 #include "app/frmZenkar2.h"
+#include "program/ProgramRunner.h"
 
 void TFormZenkar2::BuildProgram() {
   TProgramContext c;

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
-#include "app/DataFiles.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
 #include "app/ReviewWindow.h"
 #include "app/frmZenkar2.h"
 #include "common/_Common2.h"
+#include "datafiles/DataFiles.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "app/DataFiles.h"
-#include "app/Journal.h"
+#include "datafiles/DataFiles.h"
+#include "datafiles/Journal.h"
 
 namespace {
 

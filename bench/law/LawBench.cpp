@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlLaw.h"
+#include "cell/ControlLaw.h"
 #include "sim/CellModel.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/CellState.h"
 #include "app/LogView.h"
-#include "app/StatusFrame.h"
+#include "cell/CellState.h"
+#include "cell/StatusFrame.h"
 
 namespace {
 

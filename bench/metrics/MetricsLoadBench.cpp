@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "app/MessageBox.h"
-#include "app/MetricsEndpoint.h"
 #include "app/frmZenkar2.h"
 #include "bench/support/ProcFigures.h"
 #include "bench/support/SimulatedWindow.h"
+#include "metrics/MetricsEndpoint.h"
 #include "platform/TermiosPort.h"
 #include "sim/SimBench.h"
 #include "tests/metrics/HttpClient.h"

@@ -33,11 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "app/DataFiles.h"
-#include "app/DataReader.h"
 #include "app/MessageBox.h"
 #include "app/ReviewWindow.h"
 #include "chart/data/RtVectors.h"
+#include "datafiles/DataFiles.h"
+#include "datafiles/DataReader.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "app/DataFiles.h"
+#include "datafiles/DataFiles.h"
 
 #include <gtest/gtest.h>
 

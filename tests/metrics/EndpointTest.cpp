@@ -1,6 +1,6 @@
 // The endpoint in this process with small limits: it serves the published snapshot, and each
 // connection limit closes what it should and nothing more.
-#include "app/MetricsEndpoint.h"
+#include "metrics/MetricsEndpoint.h"
 
 #include <gtest/gtest.h>
 

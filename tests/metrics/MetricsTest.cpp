@@ -1,6 +1,6 @@
 // The metrics without sockets: exposition text, label values, numbers, addresses, routes, the
 // connection limits and their replies.
-#include "app/Metrics.h"
+#include "metrics/Metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Metrics.h"
+#include "metrics/Metrics.h"
 #include "tests/metrics/HttpClient.h"
 
 namespace {

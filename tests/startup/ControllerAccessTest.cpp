@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/ControllerAccess.h"
-#include "app/StartupFolders.h"
+#include "startup/ControllerAccess.h"
+#include "startup/StartupFolders.h"
 #include "transport/CommPortList.h"
 
 namespace {

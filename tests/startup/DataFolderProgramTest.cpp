@@ -18,7 +18,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/app_journal/RowsOnDisk.h"
+#include "tests/app/journal/RowsOnDisk.h"
 #include "tests/support/AsNobody.h"
 #include "tests/support/ReadUntil.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/StartupFolders.h"
+#include "startup/StartupFolders.h"
 
 namespace {
 

@@ -1,0 +1,166 @@
+#include "program/ProgramFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "chart/io/RtIOErrors.h"
+#include "common/_Common2.h"
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t pos; (pos = s.find(sep, start)) != std::string::npos; start = pos + 1)
+    out.push_back(s.substr(start, pos - start));
+  out.push_back(s.substr(start));
+  return out;
+}
+
+// Numbers in the file: a point whatever the locale.
+std::string FileNumber(double v) {
+  TFormatSettings fs = FormatSettings();
+  fs.DecimalSeparator = ".";
+  return FloatToStr(v, fs);
+}
+
+std::string Number(double v) {
+  return FloatToStr(v);
+}
+
+}  // namespace
+
+const std::array<TStepField, 6>& StepFields() {
+  // The set-point has the limits of the "Sensor setpoint (V)" edit; times up to 100,000 minutes
+  // (ten weeks).
+  static const std::array<TStepField, 6> fields = {{
+      {"Setpoint(V)", 0, 2.0, &TProgramStep::Setpoint},
+      {"MinMinutes", 0, 100000, &TProgramStep::MinMinutes},
+      {"MaxMinutes", 0, 100000, &TProgramStep::MaxMinutes},
+      {"RateLimit(mA/min)", 0, 1000, &TProgramStep::RateLimit},
+      {"HoldMinutes", 0, 100000, &TProgramStep::HoldMinutes},
+      {"RateWindowMinutes", 0, 100000, &TProgramStep::RateWindowMinutes},
+  }};
+  return fields;
+}
+
+TStepFault CheckStep(const TProgramStep& s) {
+  if (s.MaxMinutes < s.MinMinutes)
+    return {2,
+            "MaxMinutes " + Number(s.MaxMinutes) + " is below MinMinutes " + Number(s.MinMinutes)};
+  if (!(s.RateWindowMinutes > 0)) return {5, "the rate window must be longer than 0 minutes"};
+  return {};
+}
+
+bool ParseStepField(const TStepField& field, const std::string& text, double& value,
+                    std::string& message) {
+  double v = 0;
+  if (!TryParseNumber(text, v)) {
+    message = RtNotValidText(Trimmed(text), "floating point value");
+    return false;
+  }
+  if (v < field.MinValue || v > field.MaxValue) {
+    message = "'" + Trimmed(text) + "' is outside " + Number(field.MinValue) + " .. " +
+              Number(field.MaxValue);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+TProgramFileResult ParseProgram(const std::string& text) {
+  TProgramFileResult r;
+  const auto fail = [&r](int line, const std::string& field, const std::string& message) {
+    r.Steps.clear();
+    r.Message =
+        "Line " + std::to_string(line) + (field.empty() ? "" : ", field " + field) + ": " + message;
+    return r;
+  };
+  const std::vector<std::string> lines = Split(text, '\n');
+  bool header = false;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const int number = int(n) + 1;
+    const std::string line = Trimmed(lines[n]);
+    if (line.empty() || line[0] == '#') continue;
+    if (!header) {
+      if (line != kProgramFileHeader)
+        return fail(number, "",
+                    std::string("the header line ") + kProgramFileHeader + " is expected");
+      header = true;
+      continue;
+    }
+    const std::vector<std::string> items = Split(line, ';');
+    const auto& fields = StepFields();
+    if (items.size() != fields.size())
+      return fail(number, "",
+                  std::to_string(items.size()) + " fields where " + std::to_string(fields.size()) +
+                      " are expected");
+    TProgramStep step;
+    for (size_t f = 0; f < fields.size(); ++f) {
+      std::string message;
+      if (!ParseStepField(fields[f], items[f], step.*fields[f].Member, message))
+        return fail(number, fields[f].Name, message);
+    }
+    const TStepFault fault = CheckStep(step);
+    if (fault.Field >= 0) return fail(number, fields[size_t(fault.Field)].Name, fault.Message);
+    r.Steps.push_back(step);
+  }
+  if (!header)
+    return fail(1, "", std::string("the header line ") + kProgramFileHeader + " is expected");
+  if (r.Steps.empty()) return fail(int(lines.size()), "", "the program has no step");
+  r.Ok = true;
+  return r;
+}
+
+std::string FormatStep(const TProgramStep& step) {
+  std::string line;
+  for (const TStepField& f : StepFields()) {
+    if (!line.empty()) line += ';';
+    line += FileNumber(step.*f.Member);
+  }
+  return line;
+}
+
+std::string FormatProgram(const std::vector<TProgramStep>& steps) {
+  std::string out = std::string(kProgramFileHeader) + "\r\n";
+  for (const TProgramStep& s : steps) out += FormatStep(s) + "\r\n";
+  return out;
+}
+
+TProgramFileResult LoadProgramFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) {
+    TProgramFileResult r;
+    r.Message = "Cannot read the program file " + path + ": " + f.errorString().toStdString();
+    return r;
+  }
+  // A program of a few hundred steps is some kilobytes; anything near this is not one.
+  constexpr qint64 kMaxBytes = 1 << 20;
+  if (f.size() > kMaxBytes) {
+    TProgramFileResult r;
+    r.Message = "Program file " + path + ": larger than 1 MB, not a program";
+    return r;
+  }
+  const QByteArray bytes = f.readAll();
+  TProgramFileResult r = ParseProgram(bytes.toStdString());
+  if (!r.Ok) r.Message = "Program file " + path + ": " + r.Message;
+  return r;
+}
+
+bool SaveProgramFile(const std::string& path, const std::vector<TProgramStep>& steps,
+                     std::string& message) {
+  const std::string text = FormatProgram(steps);
+  QSaveFile f(QString::fromStdString(path));
+  if (f.open(QIODevice::WriteOnly) &&
+      f.write(text.data(), qint64(text.size())) == qint64(text.size()) && f.commit())
+    return true;
+  message = "Cannot write the program file " + path + ": " + f.errorString().toStdString();
+  f.cancelWriting();
+  return false;
+}

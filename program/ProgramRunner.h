@@ -1,0 +1,102 @@
+// Runs the set-point program in the window: feeds the state machine each presented cycle with
+// the rate of change of the pump current over the step's window, writes each step's set-point
+// into the set-point edit, appends the summary line of every finished step, and keeps a record
+// of the running step (Userdata/Programs/Running.ini) so that the next start after a crash or a
+// close can say where the program was and carry it on.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/data/RtVectors.h"
+#include "program/SetpointProgram.h"
+
+class TRtLinearRegressionCalculation;
+
+struct TProgramContext {
+  std::string BaseDir;
+  // The data vectors, a row per presented cycle.
+  TRtCustomDoubleVector* Time = nullptr;
+  TRtCustomDoubleVector* PumpCurrent = nullptr;
+  const TRtCustomDoubleVector* SensorVoltage = nullptr;
+  const TRtCustomDoubleVector* Temperature = nullptr;
+  const TRtCustomDoubleVector* Setpoint = nullptr;
+  // Puts a set-point into the "Sensor setpoint (V)" edit, as the operator would.
+  std::function<void(double)> WriteSetpoint;
+  // The proportional band (V) and the maximum pump current (A) now.
+  std::function<double()> Band;
+  std::function<double()> MaximumCurrent;
+};
+
+class TProgramRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TProgramRunner(TProgramContext context, QObject* parent = nullptr);
+  ~TProgramRunner() override;
+
+  const TSetpointProgram& Program() const { return fProgram; }
+  // Refused (false) while the program runs.
+  bool SetSteps(const std::vector<TProgramStep>& steps);
+
+  // Starts at step `from` (0-based); false with the message when a step cannot run.
+  bool Start(int from, std::string& message);
+  void Skip();
+  // The operator's stop: the program is over.
+  void Stop();
+  // The window closes: the step ends as stopped, and the record says it was running.
+  void Closing();
+  // A cycle's row has been appended to the vectors; whether the pump current and the sensor
+  // voltage were read (a row without a reading holds 0 for it and is passed over). Called for
+  // every presented row, with or without a program.
+  void CyclePresented(bool currentRead = true, bool sensorRead = true);
+
+  // 1-based number of the step running; 0 when none.
+  int StepNumber() const { return fProgram.StepIndex() + 1; }
+  std::string StatusText() const;
+  // The summary file of the program running or last run; empty before the first start.
+  const std::string& SummaryPath() const { return fSummaryPath; }
+
+  // The record a program left that did not end: logs which step was running and takes its
+  // steps, so that starting them from that step carries the program on into the same summary
+  // file. The step to start from (0-based), -1 when there is none.
+  int RecoverInterrupted();
+
+ Q_SIGNALS:
+  // After a step started or ended (index 0-based), and when the program has ended.
+  void StepStarted(int index);
+  void StepEnded(int index);
+  void ProgramEnded();
+  // The status text or the steps changed.
+  void Changed();
+
+ private:
+  void Apply(const TProgramUpdate& u);
+  // Time of the newest row, when there is one.
+  std::optional<TDateTime> LastRowTime() const;
+  void FinishStep(const TStepEnded& e);
+  // The read marks as long as the rows; rows no one told about count as read.
+  void KeepUpWithRows();
+  void WriteRecord();
+  void RemoveRecord();
+  std::string RecordPath() const;
+
+  TProgramContext fContext;
+  TSetpointProgram fProgram;
+  std::unique_ptr<TRtLinearRegressionCalculation> fRegression;
+  // 1 or 0 for each row: read or not; the weights of the rate's regression.
+  TRtDoubleVector fCurrentRead, fSensorRead;
+  int fFirstRow = -1;  // the row the running step began at; -1: at the next row
+  std::string fSummaryPath;
+  std::vector<std::string> fUnwritten;  // summary lines a failed write kept back
+  // The interrupted program that a start of the same steps from its step carries on.
+  std::vector<TProgramStep> fResumeSteps;
+  int fResumeStep = -1;
+  std::string fResumeSummary;
+  bool fClosing = false;
+};

@@ -1,0 +1,184 @@
+// The program's runner fed row by row, and its page, on data vectors of their own (no window,
+// no instruments): summary lines, the record of the running step, the page's edits and buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/MessageBox.h"
+#include "app/ProgramPage.h"
+#include "common/_Common2.h"
+#include "platform/FileSystem.h"
+#include "program/ProgramRunner.h"
+#include "program/ProgramSummary.h"
+#include "tests/app/window/WindowFixture.h"
+#include "tests/support/ScopedFormatSettings.h"
+
+namespace {
+
+constexpr TDateTime kT0 = 45000.5;
+constexpr double kRow = 1.0 / 2048;  // 42.1875 s, exact in binary
+
+std::string Read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class ProgramRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wintest::App();
+    SetLogSink([this](const std::string& l) { log_.push_back(l); });
+    SetMessageBoxHandler([this](const std::string& t) { messages_.push_back(t); });
+    runner_ = MakeRunner();
+  }
+  void TearDown() override {
+    SetLogSink({});
+    SetMessageBoxHandler({});
+  }
+  std::unique_ptr<TProgramRunner> MakeRunner() {
+    TProgramContext c;
+    c.BaseDir = dir_.path().toStdString();
+    c.Time = &time_;
+    c.PumpCurrent = &current_;
+    c.SensorVoltage = &sensor_;
+    c.Temperature = &temperature_;
+    c.Setpoint = &setpoint_;
+    c.WriteSetpoint = [this](double v) { edit_ = v; };
+    c.Band = [] { return 0.0005; };
+    c.MaximumCurrent = [] { return 0.008; };
+    return std::make_unique<TProgramRunner>(std::move(c));
+  }
+  // A presented row every 42.1875 s (0.703125 min), the sensor on the set-point in the edit.
+  void Row(double current) {
+    time_.Add(kT0 + time_.GetCount() * kRow);
+    current_.Add(current);
+    sensor_.Add(edit_);
+    setpoint_.Add(edit_);
+    temperature_.Add(700);
+    runner_->CyclePresented();
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
+  std::string Programs() const { return ProgramsFolder(dir_.path().toStdString()); }
+
+  ScopedFormatSettings point_{TFormatSettings::FromLocale("C")};
+  QTemporaryDir dir_;
+  TRtDoubleVector time_, current_, sensor_, temperature_, setpoint_;
+  double edit_ = 0;
+  std::vector<std::string> log_, messages_;
+  std::unique_ptr<TProgramRunner> runner_;
+};
+
+// Step 1 settles from its second row on (the first rate) and ends by equilibrium at its fourth;
+// step 2 runs into its limit of 1 minute at its third row.
+const std::vector<TProgramStep> kSteps = {{0.002, 1, 10, 0.01, 1, 2}, {0.003, 0, 1, 0.01, 5, 2}};
+
+TEST_F(ProgramRunnerTest, StepsWriteTheSetpointAndOneDurableSummaryLineEach) {
+  runner_->SetSteps(kSteps);
+  std::string message;
+  ASSERT_TRUE(runner_->Start(0, message)) << message;
+  EXPECT_EQ(edit_, 0.002);
+  EXPECT_EQ(runner_->StepNumber(), 1);
+  const std::string summary = runner_->SummaryPath();
+  EXPECT_EQ(summary.rfind(Programs() + "/", 0), 0u);
+  EXPECT_TRUE(FileExists(Programs() + "/Running.ini"));
+  for (int i = 0; i < 4; ++i) Row(0.001);
+  EXPECT_TRUE(
+      Logged("Program step 1 ended by equilibrium after 2.1 min: rate 0 mA/min for 1.4 min"));
+  EXPECT_EQ(edit_, 0.003);
+  EXPECT_EQ(runner_->StepNumber(), 2);
+  // The finished step is on disk at once.
+  std::string text = Read(summary);
+  ASSERT_EQ(text.find("Step;Setpoint(V);Start;End;Duration(s);EndReason;Charge(C);"), 0u);
+  EXPECT_NE(text.find("\r\n1;0.002;"), std::string::npos) << text;
+  EXPECT_NE(text.find(";126.5625;equilibrium;0.1265625;"), std::string::npos) << text;
+  for (int i = 0; i < 2; ++i) Row(0.004);
+  EXPECT_TRUE(Logged("Program ended after step 2 of 2"));
+  EXPECT_EQ(runner_->StepNumber(), 0);
+  text = Read(summary);
+  EXPECT_NE(text.find("\r\n2;0.003;"), std::string::npos) << text;
+  // From the boundary row (1 mA) to two rows of 4 mA.
+  EXPECT_NE(text.find(";84.375;time limit;0.27421875;"), std::string::npos) << text;
+  EXPECT_FALSE(FileExists(Programs() + "/Running.ini"));  // nothing to carry on
+  EXPECT_EQ(MakeRunner()->RecoverInterrupted(), -1);
+}
+
+TEST_F(ProgramRunnerTest, StartRefusesStepsThatCannotRun) {
+  std::string message;
+  EXPECT_FALSE(runner_->Start(0, message));
+  EXPECT_EQ(message, "The program has no step.");
+  runner_->SetSteps({{0.002, 10, 5, 0.01, 1, 2}});
+  EXPECT_FALSE(runner_->Start(0, message));
+  EXPECT_EQ(message, "Step 1, field MaxMinutes: MaxMinutes 5 is below MinMinutes 10");
+  EXPECT_FALSE(runner_->Start(1, message));
+  EXPECT_EQ(message, "The program has no step 2.");
+  EXPECT_EQ(runner_->StepNumber(), 0);
+}
+
+// Typed values follow the numeric edits' rules; the buttons follow the program's state.
+TEST_F(ProgramRunnerTest, PageEditsStepsAndFollowsTheProgram) {
+  TProgramPage page(runner_.get(), Programs());
+  page.ButtonAddStepClick();
+  page.ButtonAddStepClick();
+  ASSERT_EQ(page.Steps().size(), 2u);
+  EXPECT_EQ(page.Steps()[0], (TProgramStep{0.002, 10, 120, 0.01, 5, 2}));
+  EXPECT_EQ(runner_->Program().Steps(), page.Steps());
+
+  // Typing into a cell: a number is taken, one beyond the limit brought to it, a text that
+  // is no number refused with the edits' message.
+  QTableWidget* t = page.TableProgram;
+  auto type = [&](int row, int column, const char* text) {
+    const QModelIndex index = t->model()->index(row, column);
+    QWidget* editor = t->itemDelegate()->createEditor(t->viewport(), {}, index);
+    t->itemDelegate()->setEditorData(editor, index);
+    static_cast<QLineEdit*>(editor)->setText(QString::fromLatin1(text));
+    t->itemDelegate()->setModelData(editor, t->model(), index);
+    delete editor;
+    QCoreApplication::processEvents();
+  };
+  type(1, 0, "0.004");
+  type(1, 2, "250000");
+  type(1, 1, "abc");
+  EXPECT_EQ(page.Steps()[1], (TProgramStep{0.004, 10, 100000, 0.01, 5, 2}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"'abc' is not a valid floating point value"});
+  EXPECT_EQ(runner_->Program().Steps(), page.Steps());
+
+  t->setCurrentCell(1, 0);
+  page.MoveStep(-1);
+  EXPECT_EQ(page.Steps()[0].Setpoint, 0.004);
+  page.ButtonRemoveStepClick();
+  ASSERT_EQ(page.Steps().size(), 1u);
+  EXPECT_EQ(page.Steps()[0].Setpoint, 0.002);
+
+  page.ButtonStartProgramClick();
+  EXPECT_EQ(page.LabelProgramStatus->text().toStdString(),
+            "Step 1 of 1: waiting for the first cycle");
+  EXPECT_FALSE(page.ButtonStartProgram->isEnabled());
+  EXPECT_FALSE(page.ButtonAddStep->isEnabled());
+  EXPECT_TRUE(page.ButtonSkipStep->isEnabled());
+  EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_TRUE(t->item(0, 0)->font().bold());
+  page.ButtonStopProgramClick();
+  EXPECT_EQ(page.LabelProgramStatus->text().toStdString(), "No program running");
+  EXPECT_TRUE(page.ButtonStartProgram->isEnabled());
+  EXPECT_FALSE(page.ButtonStopProgram->isEnabled());
+  EXPECT_FALSE(t->item(0, 0)->font().bold());
+
+  // A bad file changes nothing.
+  std::ofstream(dir_.filePath("bad.txt").toStdString()) << "nonsense\n";
+  EXPECT_FALSE(page.LoadFrom(dir_.filePath("bad.txt").toStdString()));
+  EXPECT_EQ(page.Steps().size(), 1u);
+}
+
+}  // namespace

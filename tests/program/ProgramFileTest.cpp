@@ -1,0 +1,79 @@
+// Program files: what is read, what is refused (whole, with line and field), what is written.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "program/ProgramFile.h"
+#include "tests/support/ScopedFormatSettings.h"
+
+namespace {
+
+const std::string kHeader = std::string(kProgramFileHeader) + "\n";
+
+TEST(ProgramFile, ReadsStepsWithPointOrCommaPassingOverCommentsAndBlankLines) {
+  const TProgramFileResult r = ParseProgram(
+      "# oxide, 700 degC\r\n" + std::string(kProgramFileHeader) +
+      "\r\n\r\n0.002;10;120;0.01;5;2\r\n# the second\r\n 0,004 ; 10,5;240;1e-3;5;2,5\r\n");
+  ASSERT_TRUE(r.Ok) << r.Message;
+  ASSERT_EQ(r.Steps.size(), 2u);
+  EXPECT_EQ(r.Steps[0], (TProgramStep{0.002, 10, 120, 0.01, 5, 2}));
+  EXPECT_EQ(r.Steps[1], (TProgramStep{0.004, 10.5, 240, 0.001, 5, 2.5}));
+}
+
+TEST(ProgramFile, ABadFileIsRefusedWholeNamingTheLineAndTheField) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : {
+           Case{"0.002;10;120;0.01;5;2\n",
+                "Line 1: the header line " + std::string(kProgramFileHeader) + " is expected"},
+           Case{"", "Line 1: the header line " + std::string(kProgramFileHeader) + " is expected"},
+           Case{kHeader + "# none\n", "Line 3: the program has no step"},
+           Case{kHeader + "0.002;10;120;0.01;5\n", "Line 2: 5 fields where 6 are expected"},
+           Case{kHeader + "0.002;10;120;0.01;5;2\n0.003;ten;120;0.01;5;2\n",
+                "Line 3, field MinMinutes: 'ten' is not a valid floating point value"},
+           Case{kHeader + "2.5;10;120;0.01;5;2\n",
+                "Line 2, field Setpoint(V): '2.5' is outside 0 .. 2"},
+           Case{kHeader + "0.002;10;120;-0.01;5;2\n",
+                "Line 2, field RateLimit(mA/min): '-0.01' is outside 0 .. 1000"},
+           Case{kHeader + "0.002;10;120;0.01;5;\n",
+                "Line 2, field RateWindowMinutes: '' is not a valid floating point value"},
+           Case{kHeader + "0.002;10;5;0.01;5;2\n",
+                "Line 2, field MaxMinutes: MaxMinutes 5 is below MinMinutes 10"},
+           Case{kHeader + "0.002;10;120;0.01;5;0\n",
+                "Line 2, field RateWindowMinutes: the rate window must be longer than 0 minutes"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const TProgramFileResult r = ParseProgram(c.text);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Steps.empty());
+    EXPECT_EQ(r.Message, c.message);
+  }
+}
+
+TEST(ProgramFile, WrittenWithPointsWhateverTheLocaleAndReadBackAlike) {
+  ScopedFormatSettings comma(ScopedFormatSettings::DecimalComma());
+  const std::vector<TProgramStep> steps = {{0.0025, 10, 120, 0.01, 5, 2},
+                                           {1.5, 0, 30.25, 0.5, 0, 0.5}};
+  const std::string text = FormatProgram(steps);
+  EXPECT_EQ(text, std::string(kProgramFileHeader) +
+                      "\r\n0.0025;10;120;0.01;5;2\r\n1.5;0;30.25;0.5;0;0.5\r\n");
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("p.txt").toStdString();
+  std::string message;
+  ASSERT_TRUE(SaveProgramFile(path, steps, message)) << message;
+  const TProgramFileResult r = LoadProgramFile(path);
+  ASSERT_TRUE(r.Ok) << r.Message;
+  EXPECT_EQ(r.Steps, steps);
+
+  EXPECT_FALSE(SaveProgramFile(dir.filePath("none/p.txt").toStdString(), steps, message));
+  EXPECT_EQ(
+      message.rfind("Cannot write the program file " + dir.filePath("none/p.txt").toStdString(), 0),
+      0u)
+      << message;
+  const TProgramFileResult missing = LoadProgramFile(dir.filePath("missing.txt").toStdString());
+  EXPECT_FALSE(missing.Ok);
+  EXPECT_EQ(missing.Message.rfind("Cannot read the program file ", 0), 0u) << missing.Message;
+}
+
+}  // namespace
