@@ -48,6 +48,17 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                      "the 250 ms cycle timer F times shorter (a week of cycles in about an hour "
                      "with F = 170)."),
       QStringLiteral("F"));
+  const QCommandLineOption simFurnace(
+      QStringLiteral("sim-furnace"),
+      QStringLiteral("A furnace controller (Modbus RTU) on the simulated bench, on a port of its "
+                     "own; it sets the simulated cell's temperature."));
+  const QCommandLineOption simFurnaceRamp(
+      QStringLiteral("sim-furnace-ramp"),
+      QStringLiteral("The simulated furnace controller's ramp limit in ºC/min."),
+      QStringLiteral("C"));
+  const QCommandLineOption simFurnaceStart(
+      QStringLiteral("sim-furnace-start"),
+      QStringLiteral("The simulated furnace's starting temperature in ºC."), QStringLiteral("C"));
   const QCommandLineOption simVolume(QStringLiteral("sim-volume"),
                                      QStringLiteral("Gas volume of the simulated cell in mL."),
                                      QStringLiteral("ML"));
@@ -101,6 +112,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, simLeak,
                 simSample, simSampleCapacity, simSampleTau, headless, cycles, screenshot, program,
                 metrics, open, exportCsv});
+
+  p.addOptions({simFurnace, simFurnaceRamp, simFurnaceStart});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -187,6 +200,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   if (!number(simVolume, o.SimVolume))
     return fail(
         QStringLiteral("--sim-volume needs a positive number, not '%1'.").arg(p.value(simVolume)));
+  for (const auto& [opt, out] : {std::pair{&simFurnaceRamp, &o.SimFurnaceRamp},
+                                 std::pair{&simFurnaceStart, &o.SimFurnaceStart}})
+    if (!number(*opt, *out))
+      return fail(QStringLiteral("--%1 needs a positive number, not '%2'.")
+                      .arg(opt->names().first(), p.value(*opt)));
+  o.SimFurnace = p.isSet(simFurnace) || p.isSet(simFurnaceRamp) || p.isSet(simFurnaceStart);
   if (p.isSet(metrics)) {
     std::string error;
     o.Metrics = p.value(metrics).toStdString();

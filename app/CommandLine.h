@@ -15,6 +15,11 @@ struct TCommandLine {
   // Pauses and time-outs of the transport and the scheduler's timer run this many times faster
   // (platform::SetTimeScale); simulated runs only, 1 otherwise.
   double SimTimeScale = 1;
+  // A furnace controller on the simulated bench, its ramp limit (ºC/min) and starting
+  // temperature (ºC); 0: the bench's default.
+  bool SimFurnace = false;
+  double SimFurnaceRamp = 0;
+  double SimFurnaceStart = 0;
   double SimVolume = 0;  // 0: the bench's default
   double SimLeak = 0;    // 0: the bench's default
   // A sample in the simulated cell, its capacity (mol O2 per decade of pressure) and time

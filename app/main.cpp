@@ -167,6 +167,11 @@ int main(int argc, char** argv) {
     // Above a scale of 4 a reply paced byte by byte can reach the port in pieces further apart
     // than the scaled pause after which a read takes what has come: each is sent whole.
     bo.PaceOutput = args.SimTimeScale <= 4;
+    if (args.SimFurnace) {
+      bo.Furnace.Present = true;
+      if (args.SimFurnaceRamp > 0) bo.Furnace.RampCPerMin = args.SimFurnaceRamp;
+      if (args.SimFurnaceStart > 0) bo.Cell.FurnaceC = args.SimFurnaceStart;
+    }
     if (args.SimVolume > 0) bo.Cell.VolumeML = args.SimVolume;
     if (args.SimLeak > 0) bo.Cell.LeakMolPerSecBar = args.SimLeak;
     if (args.SimSample) {
@@ -183,6 +188,9 @@ int main(int argc, char** argv) {
     }
     std::cerr << "Simulated bench on " << bench->DevicePath() << " (COM" << bench->ComNumber()
               << ")\n";
+    if (args.SimFurnace)
+      std::cerr << "Simulated furnace controller on " << bench->FurnaceDevicePath() << " (COM"
+                << bench->FurnaceComNumber() << "), Modbus address " << bo.Furnace.Address << "\n";
 #ifndef ZK_HAVE_DISCOVERY
     args.SimulateBypass = true;
 #endif

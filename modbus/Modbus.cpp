@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint8_t kReadHoldingRegisters = 0x03;
-constexpr uint8_t kWriteSingleRegister = 0x06;
-constexpr uint8_t kDiagnostics = 0x08;
+using ModbusFunction::Diagnostics;
+using ModbusFunction::ReadHoldingRegisters;
+using ModbusFunction::WriteSingleRegister;
 constexpr uint16_t kReturnQueryData = 0x0000;
 constexpr uint16_t kFloatRegisterBase = 0x8000;
 constexpr uint32_t kTestValueRange = 65000;
@@ -89,7 +89,7 @@ TModbusFrame ModbusFrame(uint32_t DeviceAddress, uint8_t FunctionCode, uint16_t 
 
 bool TModbusPort::Test(uint32_t DeviceAddress) {
   const uint16_t v = RandomTestValue();
-  const TModbusFrame frame = ModbusFrame(DeviceAddress, kDiagnostics, kReturnQueryData, v);
+  const TModbusFrame frame = ModbusFrame(DeviceAddress, Diagnostics, kReturnQueryData, v);
   DumpFrame(fDebug, frame);
   TSerialResponse r;
   SendData(frame.data(), frame.size(), true, r);
@@ -108,7 +108,7 @@ TSerialResponse TModbusPort::QueryD(uint32_t DeviceAddress, uint32_t MemoryAddre
   TSerialResponse result;
   result.rDouble = 0;
   const auto reg = static_cast<uint16_t>(kFloatRegisterBase + 2 * MemoryAddress);
-  const TModbusFrame frame = ModbusFrame(DeviceAddress, kReadHoldingRegisters, reg, 2);
+  const TModbusFrame frame = ModbusFrame(DeviceAddress, ReadHoldingRegisters, reg, 2);
   DumpFrame(fDebug, frame);
   TSerialResponse r;
   SendData(frame.data(), frame.size(), true, r);
@@ -135,7 +135,7 @@ TSerialResponse TModbusPort::QueryWords(uint32_t DeviceAddress, uint32_t MemoryA
     return result;
   }
   const TModbusFrame frame =
-      ModbusFrame(DeviceAddress, kReadHoldingRegisters, static_cast<uint16_t>(MemoryAddress),
+      ModbusFrame(DeviceAddress, ReadHoldingRegisters, static_cast<uint16_t>(MemoryAddress),
                   static_cast<uint16_t>(WordCount));
   TSerialResponse r;
   SendData(frame.data(), frame.size(), true, r);
@@ -161,7 +161,7 @@ bool TModbusPort::WriteWord(uint32_t DeviceAddress, uint32_t MemoryAddress, int3
   const auto high = static_cast<uint8_t>((Value / 256) & 0xFF);
   const auto low = static_cast<uint8_t>(Value & 0xFF);
   const TModbusFrame frame =
-      ModbusFrame(DeviceAddress, kWriteSingleRegister, static_cast<uint16_t>(MemoryAddress),
+      ModbusFrame(DeviceAddress, WriteSingleRegister, static_cast<uint16_t>(MemoryAddress),
                   static_cast<uint16_t>(high << 8 | low));
   DumpFrame(fDebug, frame);
   TSerialResponse r;

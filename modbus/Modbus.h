@@ -12,6 +12,15 @@ namespace ModbusStatus {
 inline constexpr const char* TooManyWords = "Maximum wordcount read is 32";
 }  // namespace ModbusStatus
 
+// Function codes.
+namespace ModbusFunction {
+inline constexpr uint8_t ReadHoldingRegisters = 0x03;
+inline constexpr uint8_t WriteSingleRegister = 0x06;
+inline constexpr uint8_t Diagnostics = 0x08;
+// Set in the function code of an exception reply.
+inline constexpr uint8_t ExceptionBit = 0x80;
+}  // namespace ModbusFunction
+
 // CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, no final inversion); "123456789" gives 0x4B37.
 uint16_t ModbusCRC16(const uint8_t* data, size_t size);
 

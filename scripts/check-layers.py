@@ -20,6 +20,8 @@ ALLOWED = {
     "common": BOTTOM,
     "transport": BOTTOM | {"transport"},
     "modbus": BOTTOM | {"transport", "modbus"},
+    # The furnace controller over Modbus: settings, reads and writes, the reached decision.
+    "furnace": BOTTOM | {"transport", "modbus", "furnace"},
     "instruments": BOTTOM | {"transport", "instruments"},
     "discovery": BOTTOM | {"transport", "modbus", "discovery"},
     "thermo": BOTTOM | {"thermo"},

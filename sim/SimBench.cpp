@@ -12,10 +12,11 @@
 
 #include "platform/TermiosPort.h"
 #include "sim/CellModel.h"
+#include "sim/FurnaceControllerSim.h"
 #include "sim/Keithley2000Sim.h"
 #include "sim/Keithley2401Sim.h"
 #include "sim/PrologixSim.h"
-#include "sim/PseudoTerminal.h"
+#include "sim/SerialLine.h"
 
 #ifdef ZK_SIM_PORT_LIST
 #include "transport/CommPortList.h"
@@ -25,9 +26,9 @@ namespace sim {
 
 namespace {
 
-// 10 bits per byte at 9600 baud.
-constexpr auto kByteTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 9600);
 constexpr auto kMaxWait = std::chrono::milliseconds(50);
+// The cell follows the furnace's temperature in steps of at most this many simulated seconds.
+constexpr double kFurnaceStepS = 1;
 
 }  // namespace
 
@@ -35,12 +36,12 @@ struct Bench::Impl {
   explicit Impl(BenchOptions o);
 
   GpibInstrument* Lookup(int address);
-  void Emit(std::string_view bytes);
   void AdvanceCell(TimePoint now) const;
+  void AdvanceWithFurnace(double seconds) const;
   void Run();
   void Iterate(TimePoint now);
   void ReadClient(TimePoint now);
-  void WriteClient(TimePoint now);
+  void ReadFurnaceClient(TimePoint now);
   void Vanish();
   bool Reappear();
   void Wake() const;
@@ -56,24 +57,27 @@ struct Bench::Impl {
   std::unique_ptr<Keithley2401Sim> smu;
   std::unique_ptr<Keithley2000Sim> dmm;
   std::unique_ptr<PrologixSim> controller;
+  mutable std::unique_ptr<FurnaceControllerSim> furnace;  // none without a furnace
 
-  PseudoTerminal pty;
+  SerialLine line;         // the Prologix controller's
+  SerialLine furnaceLine;  // the furnace controller's
   int wakeFd = -1;
   std::thread thread;
   bool running = false, stopRequested = false, vanishRequested = false, vanished = false;
   std::string devicePath;
   int comNumber = 0;
-
-  std::string received;
-  bool clientOpen = false;
-  std::string output;   // bytes for the client not yet written
-  size_t dueBytes = 0;  // leading bytes of output whose line time has passed
-  TimePoint nextByteDue;
+  std::string furnacePath;
+  int furnaceComNumber = 0;
   TimePoint loopNow;
 };
 
 Bench::Impl::Impl(BenchOptions o)
-    : options(std::move(o)), cell(options.Cell), cellTime(Clock::now()), powerOn(Clock::now()) {
+    : options(std::move(o)),
+      cell(options.Cell),
+      cellTime(Clock::now()),
+      powerOn(Clock::now()),
+      line(options.ReceivedLimit),
+      furnaceLine(options.ReceivedLimit) {
   InstrumentContext context;
   context.Cell = &cell;
   context.Faults = &faults;
@@ -86,7 +90,12 @@ Bench::Impl::Impl(BenchOptions o)
   dmm->SetRequiredEos(options.DmmRequiredEos);
   cell.SetSource(smu->Source());
   controller = std::make_unique<PrologixSim>([this](int a) { return Lookup(a); },
-                                             [this](std::string_view b) { Emit(b); }, &faults);
+                                             [this](std::string_view b) {
+                                               if (!vanished) line.Emit(b, loopNow);
+                                             },
+                                             &faults);
+  if (options.Furnace.Present)
+    furnace = std::make_unique<FurnaceControllerSim>(options.Furnace, options.Cell.FurnaceC);
 }
 
 GpibInstrument* Bench::Impl::Lookup(int address) {
@@ -99,18 +108,36 @@ GpibInstrument* Bench::Impl::Lookup(int address) {
   return nullptr;
 }
 
-void Bench::Impl::Emit(std::string_view bytes) {
-  // With no client on the port the bytes are lost, as on a closed serial port.
-  if (!clientOpen || vanished || bytes.empty()) return;
-  if (output.empty()) nextByteDue = loopNow + Scaled(kByteTime);
-  output.append(bytes);
-}
-
 void Bench::Impl::AdvanceCell(TimePoint now) const {
   if (now > cellTime) {
     // The cell keeps the pace of the rest of a time-scaled run (the program's clock included).
-    cell.Advance(std::chrono::duration<double>(now - cellTime).count() * platform::TimeScale());
+    const double seconds =
+        std::chrono::duration<double>(now - cellTime).count() * platform::TimeScale();
+    if (furnace)
+      AdvanceWithFurnace(seconds);
+    else
+      cell.Advance(seconds);
     cellTime = now;
+  }
+}
+
+// The cell at the furnace's temperature, step by step. The gas in the closed volume keeps its
+// amount as the temperature changes, so its pressure goes with the temperature.
+void Bench::Impl::AdvanceWithFurnace(double seconds) const {
+  while (seconds > 0) {
+    const double h = std::min(seconds, kFurnaceStepS);
+    seconds -= h;
+    furnace->Advance(h);
+    CellParameters p = cell.Parameters();
+    if (p.FurnaceC != furnace->State().TemperatureC) {
+      const double pressure = cell.PressureBar();
+      const double molPerBar = cell.MolPerBar();
+      p.FurnaceC = furnace->State().TemperatureC;
+      cell.SetParameters(p);
+      // A pressure too small for a double holds no gas worth keeping.
+      if (pressure > 0) cell.SetPressureBar(pressure * molPerBar / cell.MolPerBar());
+    }
+    cell.Advance(h);
   }
 }
 
@@ -123,10 +150,8 @@ void Bench::Impl::Wake() const {
 }
 
 void Bench::Impl::Vanish() {
-  pty.Close();
+  line.Close();
   vanished = true;
-  output.clear();
-  dueBytes = 0;
 #ifdef ZK_SIM_PORT_LIST
   if (comNumber) TCommPortList::UnregisterPort(devicePath);
 #endif
@@ -135,10 +160,9 @@ void Bench::Impl::Vanish() {
 // A new device node (a new pseudo-terminal), in the port list under the number the old one had
 // when that is free.
 bool Bench::Impl::Reappear() {
-  if (!pty.Open(nullptr)) return false;
+  if (!line.Open(nullptr)) return false;
   vanished = false;
-  clientOpen = false;
-  devicePath = pty.SlavePath();
+  devicePath = line.Path();
 #ifdef ZK_SIM_PORT_LIST
   if (comNumber) comNumber = TCommPortList::RegisterPort(devicePath);
 #endif
@@ -146,65 +170,19 @@ bool Bench::Impl::Reappear() {
 }
 
 void Bench::Impl::ReadClient(TimePoint now) {
-  // Bytes first, then the open/close events: every open that wrote these bytes is then among
-  // the events, so a reply to them is never taken for a reply a departed client left unread.
-  std::string incoming;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(pty.MasterFd(), buf, sizeof buf);
-    if (n <= 0) break;
-    incoming.append(buf, static_cast<size_t>(n));
-  }
-  PseudoTerminal::ClientEvents events = pty.ReadClientEvents();
-  if (events.Closed) {
-    // A client left. What it did not read goes with it, unless another client still holds
-    // the port (a second open that gave up must not take the first client's reply).
-    bool reopened = events.Open;
-    bool held = reopened;
-    if (!reopened) {
-      held = pty.ClientHoldsSlave();
-      // A client that opened after the close, and that the look-up may have seen, has its
-      // open event queued by now.
-      PseudoTerminal::ClientEvents later = pty.ReadClientEvents();
-      if (later.Open)
-        reopened = held = true;
-      else if (later.Closed)
-        held = pty.ClientHoldsSlave();
-    }
-    if (reopened || !held) {
-      pty.DiscardUnreadOutput();
-      output.clear();
-      dueBytes = 0;
-    }
-    clientOpen = held;
-  } else if (events.Open) {
-    clientOpen = true;
-  }
-  if (pty.WatchFd() < 0) clientOpen = true;  // no watch: assume a client is there
-  if (incoming.empty()) return;
-  received.append(incoming);
-  if (received.size() > 2 * options.ReceivedLimit)
-    received.erase(0, received.size() - options.ReceivedLimit);
-  controller->Receive(incoming, now);
+  const SerialLine::Input in = line.Read();
+  if (in.Bytes.empty()) return;
+  controller->Receive(in.Bytes, now);
   changed.notify_all();
 }
 
-void Bench::Impl::WriteClient(TimePoint now) {
-  if (output.empty()) return;
-  if (!options.PaceOutput) {
-    dueBytes = output.size();
-  } else {
-    while (dueBytes < output.size() && nextByteDue <= now) {
-      ++dueBytes;
-      nextByteDue += Scaled(kByteTime);
-    }
-  }
-  if (dueBytes == 0) return;
-  ssize_t n = write(pty.MasterFd(), output.data(), dueBytes);
-  if (n > 0) {
-    output.erase(0, static_cast<size_t>(n));
-    dueBytes -= static_cast<size_t>(n);
-  }
+void Bench::Impl::ReadFurnaceClient(TimePoint now) {
+  const SerialLine::Input in = furnaceLine.Read();
+  if (in.ClientLeft) furnace->Reset();
+  if (in.Bytes.empty()) return;
+  // A silent controller takes nothing in: it is as if the line were cut.
+  if (!faults.On(Fault::FurnaceSilent)) furnaceLine.Emit(furnace->Receive(in.Bytes), now);
+  changed.notify_all();
 }
 
 void Bench::Impl::Iterate(TimePoint now) {
@@ -215,10 +193,12 @@ void Bench::Impl::Iterate(TimePoint now) {
   }
   AdvanceCell(now);
   if (!vanished) ReadClient(now);
+  if (furnace) ReadFurnaceClient(now);
   smu->Tick(now);
   dmm->Tick(now);
   controller->Tick(now);
-  if (!vanished) WriteClient(now);
+  if (!vanished) line.Write(now, options.PaceOutput);
+  if (furnace) furnaceLine.Write(now, options.PaceOutput);
 }
 
 void Bench::Impl::Run() {
@@ -230,21 +210,11 @@ void Bench::Impl::Run() {
     TimePoint until = now + kMaxWait;
     for (auto next : {smu->NextEvent(), dmm->NextEvent(), controller->NextEvent()})
       if (next) until = std::min(until, *next);
-    bool waitWritable = false;
-    if (!output.empty()) {
-      if (dueBytes > 0)
-        waitWritable = true;
-      else
-        until = std::min(until, nextByteDue);
-    }
-    pollfd fds[3];
+    pollfd fds[5];
     nfds_t count = 0;
     fds[count++] = pollfd{wakeFd, POLLIN, 0};
-    if (!vanished) {
-      fds[count++] =
-          pollfd{pty.MasterFd(), static_cast<short>(POLLIN | (waitWritable ? POLLOUT : 0)), 0};
-      if (pty.WatchFd() >= 0) fds[count++] = pollfd{pty.WatchFd(), POLLIN, 0};
-    }
+    if (!vanished) line.AddPollFds(fds, count, until);
+    if (furnace) furnaceLine.AddPollFds(fds, count, until);
     auto wait = std::max(until - now, Clock::duration::zero());
     timespec ts{static_cast<time_t>(wait / std::chrono::seconds(1)),
                 static_cast<long>((wait % std::chrono::seconds(1)) / std::chrono::nanoseconds(1))};
@@ -275,17 +245,26 @@ bool Bench::Start(std::string* error) {
     if (error) *error = "the device has vanished";
     return false;
   }
-  if (!d.pty.Open(error)) return false;
+  if (!d.line.Open(error)) return false;
+  if (d.furnace && !d.furnaceLine.Open(error)) {
+    d.line.Close();
+    return false;
+  }
   d.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (d.wakeFd < 0) {
     if (error) *error = std::string("eventfd: ") + std::strerror(errno);
-    d.pty.Close();
+    d.line.Close();
+    d.furnaceLine.Close();
     return false;
   }
-  d.devicePath = d.pty.SlavePath();
-  d.comNumber = 0;
+  d.devicePath = d.line.Path();
+  d.furnacePath = d.furnace ? d.furnaceLine.Path() : std::string();
+  d.comNumber = d.furnaceComNumber = 0;
 #ifdef ZK_SIM_PORT_LIST
-  if (d.options.RegisterInPortList) d.comNumber = TCommPortList::RegisterPort(d.devicePath);
+  if (d.options.RegisterInPortList) {
+    d.comNumber = TCommPortList::RegisterPort(d.devicePath);
+    if (d.furnace) d.furnaceComNumber = TCommPortList::RegisterPort(d.furnacePath);
+  }
 #endif
   d.cellTime = Clock::now();
   d.stopRequested = false;
@@ -307,8 +286,10 @@ void Bench::Stop() {
   d.running = false;
 #ifdef ZK_SIM_PORT_LIST
   if (d.comNumber && !d.vanished) TCommPortList::UnregisterPort(d.devicePath);
+  if (d.furnaceComNumber) TCommPortList::UnregisterPort(d.furnacePath);
 #endif
-  d.pty.Close();
+  d.line.Close();
+  d.furnaceLine.Close();
   close(d.wakeFd);
   d.wakeFd = -1;
   d.changed.notify_all();
@@ -339,18 +320,41 @@ const BenchOptions& Bench::Options() const {
 
 std::string Bench::Received() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->received;
+  return impl_->line.Received();
 }
 
 void Bench::ClearReceived() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->received.clear();
+  impl_->line.ClearReceived();
+  impl_->furnaceLine.ClearReceived();
 }
 
 bool Bench::WaitReceived(const std::string& text, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(impl_->mutex);
-  return impl_->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                 [&] { return impl_->received.find(text) != std::string::npos; });
+  return impl_->changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] {
+    return impl_->line.Received().find(text) != std::string::npos;
+  });
+}
+
+const std::string& Bench::FurnaceDevicePath() const {
+  return impl_->furnacePath;
+}
+
+int Bench::FurnaceComNumber() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->furnaceComNumber;
+}
+
+std::string Bench::FurnaceReceived() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->furnaceLine.Received();
+}
+
+FurnaceState Bench::Furnace() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (!impl_->furnace) return {};
+  impl_->AdvanceCell(Clock::now());
+  return impl_->furnace->State();
 }
 
 void Bench::SetFault(Fault f, bool on) {
@@ -421,7 +425,10 @@ CellParameters Bench::Cell() const {
 void Bench::SetCell(const CellParameters& c) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->AdvanceCell(Clock::now());
-  impl_->cell.SetParameters(c);
+  CellParameters p = c;
+  // With a furnace controller, the furnace sets the temperature.
+  if (impl_->furnace) p.FurnaceC = impl_->furnace->State().TemperatureC;
+  impl_->cell.SetParameters(p);
 }
 
 }  // namespace sim

@@ -2,11 +2,14 @@
 // GPIB-USB controller with a Keithley 2401 SourceMeter (GPIB address 1) and a Keithley 2000
 // multimeter with SCAN 2000 card (address 2) behind it, driving and reading a simulated
 // oxygen titration cell. Runs on a thread of its own; every public call is thread-safe.
+// Optionally a furnace controller (Modbus RTU) on a pseudo-terminal of its own sets the cell's
+// temperature.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "sim/FurnaceModel.h"
 #include "sim/SimTypes.h"
 
 namespace sim {
@@ -27,9 +30,15 @@ class Bench {
   int ComNumber() const;                  // when registered in the port list, else 0
   const BenchOptions& Options() const;
 
+  // The furnace controller's slave path and COM number (empty and 0 without one).
+  const std::string& FurnaceDevicePath() const;
+  int FurnaceComNumber() const;
+
   // What clients wrote, byte for byte, since start or the last ClearReceived: all of it up to
-  // BenchOptions::ReceivedLimit bytes, then at least the newest ReceivedLimit bytes.
+  // BenchOptions::ReceivedLimit bytes, then at least the newest ReceivedLimit bytes. The same
+  // for the furnace controller's line.
   std::string Received() const;
+  std::string FurnaceReceived() const;
   void ClearReceived();
   // Waits, at most timeoutMs, until Received() contains text.
   bool WaitReceived(const std::string& text, int timeoutMs) const;
@@ -55,7 +64,10 @@ class Bench {
   double SampleOxygenMol() const;
   CellParameters Cell() const;
   // New cell parameters while running; the pressure is kept unless InitialPressureBar changes.
+  // With a furnace controller the cell keeps the furnace's temperature.
   void SetCell(const CellParameters& c);
+  // The furnace now (a default state without a furnace controller).
+  FurnaceState Furnace() const;
 
  private:
   struct Impl;

@@ -10,7 +10,7 @@ namespace {
 constexpr Fault kAllFaults[] = {
     Fault::SmuSilent,         Fault::DmmSilent,      Fault::ControllerSilent, Fault::GarbageReply,
     Fault::NonNumericReading, Fault::NonNumericPoll, Fault::NulBytesInReply,  Fault::LongReply,
-    Fault::SlowMeasurement,   Fault::VanishDevice};
+    Fault::SlowMeasurement,   Fault::VanishDevice,   Fault::FurnaceSilent};
 
 std::string Folded(const std::string& s) {
   std::string out;
@@ -42,6 +42,8 @@ const char* FaultName(Fault f) {
       return "SlowMeasurement";
     case Fault::VanishDevice:
       return "VanishDevice";
+    case Fault::FurnaceSilent:
+      return "FurnaceSilent";
   }
   return "";
 }

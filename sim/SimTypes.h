@@ -42,7 +42,8 @@ enum class Fault {
   NulBytesInReply,    // instrument replies carry NUL bytes
   LongReply,          // instrument replies are 120 bytes long
   SlowMeasurement,    // measurements take SlowMeasurementMs more
-  VanishDevice        // the device node disappears
+  VanishDevice,       // the device node disappears
+  FurnaceSilent       // the furnace controller takes no request and answers nothing
 };
 
 // Fault names as the command line takes them ("SmuSilent"); empty for an unknown value.
@@ -66,6 +67,18 @@ class FaultSet {
   std::atomic<std::uint32_t> bits_{0};
 };
 
+// A furnace controller on a serial line of its own (Modbus RTU). The cell's temperature is the
+// furnace's, which starts at CellParameters::FurnaceC with the set-point there.
+struct FurnaceOptions {
+  bool Present = false;
+  int Address = 1;               // Modbus device address
+  int ProcessValueRegister = 1;  // holding registers, as addressed in the requests
+  int SetpointRegister = 2;
+  double Scale = 10;           // register counts per degC: 7000 = 700.0 degC
+  double RampCPerMin = 10;     // the controller's ramp limit, 0: none
+  double TimeConstantS = 120;  // the furnace's first-order lag, 0: none
+};
+
 struct BenchOptions {
   int SmuAddress = 1, DmmAddress = 2;  // -1 = instrument absent
   bool SmuPresent = true, DmmPresent = true;
@@ -76,7 +89,8 @@ struct BenchOptions {
   bool PaceOutput = true;    // 9600 baud pacing of output (about 1.04 ms per byte)
   int SlowMeasurementMs = 3000;
   CellParameters Cell;
-  bool RegisterInPortList = false;  // register the device path in the port list
+  FurnaceOptions Furnace;
+  bool RegisterInPortList = false;  // register the device paths in the port list
   // Bytes of client traffic Received() keeps at least; older ones go, so that a run of days
   // does not grow by its own recording.
   size_t ReceivedLimit = 1 << 20;

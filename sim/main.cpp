@@ -1,5 +1,6 @@
 // zenkar-sim: runs the simulated instrument bench as a process of its own. Prints the device
-// path on the first line of standard output and runs until SIGINT or SIGTERM.
+// path on the first line of standard output (a furnace controller's on a line of its own after
+// it) and runs until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,10 @@ bool ToInt(const char* s, int& v) {
   return end != s && *end == 0;
 }
 
+bool Register(const char* s, int& v) {
+  return ToInt(s, v) && v >= 0 && v <= 0xFFFF;
+}
+
 std::function<bool(const char*)> Number(double& field) {
   return [&field](const char* s) { return ToDouble(s, field); };
 }
@@ -53,7 +58,8 @@ void Usage(const std::vector<Option>& options) {
                 o.Help);
   std::printf(
       "\nFaults: SmuSilent DmmSilent ControllerSilent GarbageReply NonNumericReading\n"
-      "        NonNumericPoll NulBytesInReply LongReply SlowMeasurement VanishDevice\n");
+      "        NonNumericPoll NulBytesInReply LongReply SlowMeasurement VanishDevice\n"
+      "        FurnaceSilent\n");
 }
 
 }  // namespace
@@ -61,6 +67,7 @@ void Usage(const std::vector<Option>& options) {
 int main(int argc, char** argv) {
   sim::BenchOptions o;
   sim::CellParameters& c = o.Cell;
+  sim::FurnaceOptions& f = o.Furnace;
   std::vector<sim::Fault> faults;
   int seed = static_cast<int>(c.Seed);
   bool help = false;
@@ -77,7 +84,23 @@ int main(int argc, char** argv) {
       {"--speed", "F", "divide measurement times by F", Number(o.SpeedFactor)},
       {"--no-pace", nullptr, "no 9600 baud pacing of output", Flag(o.PaceOutput, false)},
       {"--slow-ms", "MS", "extra time of slow measurements", Integer(o.SlowMeasurementMs)},
-      {"--furnace", "C", "furnace temperature, degC", Number(c.FurnaceC)},
+      {"--furnace", "C", "furnace temperature (with a controller: its start), degC",
+       Number(c.FurnaceC)},
+      // Each of these puts the furnace controller on the bench.
+      {"--furnace-controller", nullptr, "a furnace controller (Modbus RTU) on a port of its own",
+       Flag(f.Present, true)},
+      {"--furnace-addr", "N", "its Modbus address (1-247)",
+       [&f](const char* s) { return ToInt(s, f.Address) && f.Address >= 1 && f.Address <= 247; }},
+      {"--furnace-pv-register", "N", "its process value register",
+       [&f](const char* s) { return Register(s, f.ProcessValueRegister); }},
+      {"--furnace-sp-register", "N", "its set-point register",
+       [&f](const char* s) { return Register(s, f.SetpointRegister); }},
+      {"--furnace-scale", "F", "register counts per degC",
+       [&f](const char* s) { return ToDouble(s, f.Scale) && f.Scale > 0; }},
+      {"--furnace-ramp", "C", "ramp limit, degC/min (0: none)",
+       [&f](const char* s) { return ToDouble(s, f.RampCPerMin) && f.RampCPerMin >= 0; }},
+      {"--furnace-tau", "S", "the furnace's time constant, s",
+       [&f](const char* s) { return ToDouble(s, f.TimeConstantS) && f.TimeConstantS >= 0; }},
       {"--box", "C", "instrument box temperature, degC", Number(c.BoxC)},
       {"--volume", "ML", "closed gas volume, mL", Number(c.VolumeML)},
       {"--pump-resistance", "OHM", "pump element resistance", Number(c.PumpResistanceOhm)},
@@ -131,6 +154,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zenkar-sim: bad value for %s: %s\n", match->Name, arg);
       return 2;
     }
+    if (std::strncmp(match->Name, "--furnace-", 10) == 0) f.Present = true;
   }
   if (help) {
     Usage(options);
@@ -155,6 +179,12 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", bench.DevicePath().c_str());
   if (bench.ComNumber() > 0) std::printf("COM%d\n", bench.ComNumber());
+  if (f.Present) {
+    std::printf("Furnace controller on %s, Modbus address %d", bench.FurnaceDevicePath().c_str(),
+                f.Address);
+    if (bench.FurnaceComNumber() > 0) std::printf(" (COM%d)", bench.FurnaceComNumber());
+    std::printf("\n");
+  }
   std::fflush(stdout);
   for (sim::Fault f : faults)
     if (f == sim::Fault::VanishDevice) bench.SetFault(f, true);

@@ -1,7 +1,7 @@
 // The instrument search against the simulated bench (Prologix controller, Keithley 2401 at 1,
-// Keithley 2000 at 2), against ports with nobody answering, and against the pymodbus slave
-// (address 3) on a socat pseudo-terminal pair. The search's own pauses are real, so the tests
-// keep the polled address ranges short.
+// Keithley 2000 at 2, optionally a furnace controller), against ports with nobody answering,
+// and against the pymodbus slave (address 3) on a socat pseudo-terminal pair. The search's own
+// pauses are real, so the tests keep the polled address ranges short.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "discovery/Autoscan.h"
+#include "furnace/Furnace.h"
 #include "modbus/Modbus.h"
 #include "sim/Keithley2000Sim.h"
 #include "sim/Keithley2401Sim.h"
@@ -349,36 +350,19 @@ TEST(AutoscanMemo, MarkerRuleReplacesOnlyALastLineEndingWithTheMarker) {
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
-
 class AutoscanModbus : public AutoscanTest {
  protected:
   void SetUp() override {
     AutoscanTest::SetUp();
-    ASSERT_FALSE(dir_.Path().empty());
-    ASSERT_EQ(access(kPython, X_OK), 0) << kPython << " is missing";
-    const std::string error = pty_.Start(dir_.Path());
+    const std::string error = peer_.Start(ZK_PYMODBUS_SERVER);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_TRUE(
-        server_.Start({kPython, ZK_PYMODBUS_SERVER, pty_.B()}, dir_.Path() + "/server.log"));
-    // Ready when the slave echoes.
-    TModbusPort probe;
-    probe.SetPort(pty_.A());
-    probe.SetWindowsReadLoopTimeoutMS(50);
-    const bool ready =
-        modbustest::WaitUntil([&] { return !server_.Running() || probe.Test(3); }, 30000, 0);
-    ASSERT_TRUE(server_.Running()) << "the pymodbus slave ended; its output:\n" << server_.Log();
-    ASSERT_TRUE(ready) << "the pymodbus slave did not answer; its output:\n" << server_.Log();
   }
   void TearDown() override {
-    server_.Stop();
-    pty_.Stop();
+    peer_.Stop();
     AutoscanTest::TearDown();
   }
 
-  modbustest::TempDir dir_;
-  modbustest::PtyPair pty_;
-  modbustest::ChildProcess server_;
+  modbustest::PymodbusPeer peer_;
 };
 
 }  // namespace
@@ -386,7 +370,7 @@ class AutoscanModbus : public AutoscanTest {
 TEST_F(AutoscanModbus, DeviceAtAddress3AmongSilentAddressesIsFound) {
   // The bench's controller port is left out of the furnace search.
   StartBench(QuickBench());
-  const int modbusNumber = TCommPortList::RegisterPort(pty_.A());
+  const int modbusNumber = TCommPortList::RegisterPort(peer_.Port());
   ASSERT_GT(modbusNumber, bench_->ComNumber());
   const std::string m = "COM" + std::to_string(modbusNumber);
 
@@ -395,7 +379,7 @@ TEST_F(AutoscanModbus, DeviceAtAddress3AmongSilentAddressesIsFound) {
   scan->SetSearchForFurnaces(true);
   scan->SetModbusScanAddressLimit(4);
   scan->ShowForm();
-  TCommPortList::UnregisterPort(pty_.A());
+  TCommPortList::UnregisterPort(peer_.Port());
 
   const std::string& p = benchPort_;
   EXPECT_EQ(
@@ -420,4 +404,40 @@ TEST_F(AutoscanModbus, DeviceAtAddress3AmongSilentAddressesIsFound) {
   EXPECT_EQ(scan->FurnaceInfo[0].ComPort, CommPortFromNumber(modbusNumber));
   EXPECT_EQ(scan->FurnaceInfo[0].Address, 3);
   EXPECT_EQ(bench_->Received(), "++ver\r");
+}
+
+// The simulated furnace controller is found on its own port, and what the search found is
+// enough to talk to it.
+TEST_F(AutoscanTest, FurnaceSearchFindsTheSimulatedController) {
+  sim::BenchOptions o = QuickBench();
+  o.Furnace.Present = true;
+  o.Furnace.Address = 2;
+  StartBench(o);
+  const int number = bench_->FurnaceComNumber();
+  ASSERT_GT(number, 0);
+  const std::string f = "COM" + std::to_string(number);
+
+  auto scan = NewScan();
+  scan->SetSearchForGPIB(false);
+  scan->SetSearchForFurnaces(true);
+  scan->SetModbusScanAddressLimit(2);
+  scan->ShowForm();
+  const Lines& lines = scan->memo.Lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(Lines(lines.end() - 5, lines.end()),
+            (Lines{"", "Looking for Furnaces on port " + f, "  Modbus diagnostic loop at 2 succeed",
+                   "", "Autosearch is complete."}));
+  ASSERT_EQ(scan->FurnaceInfo.size(), 1u);
+  EXPECT_EQ(scan->FurnaceInfo[0].ComPort, CommPortFromNumber(number));
+  EXPECT_EQ(scan->FurnaceInfo[0].Address, 2);
+
+  const TFurnaceSettings settings =
+      WithFoundController({}, scan->FurnaceInfo[0].ComPort, scan->FurnaceInfo[0].Address);
+  EXPECT_EQ(settings.Port, f);
+  EXPECT_EQ(settings.Address, 2u);
+  TFurnace furnace(settings);
+  furnace.SetWindowsReadLoopTimeoutMS(50);
+  const TFurnaceResult pv = furnace.ReadProcessValue();
+  EXPECT_EQ(pv.Status, "");
+  EXPECT_EQ(pv.TemperatureC, 700);
 }

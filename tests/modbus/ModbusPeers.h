@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/_Common2.h"
+#include "modbus/Modbus.h"
 
 extern char** environ;
 
@@ -177,6 +178,50 @@ class PtyPair {
  private:
   ChildProcess socat_;
   std::string a_, b_;
+};
+
+// The pymodbus slave (tests/modbus/pymodbus_server.py, address 3) at the far end of a socat pair.
+class PymodbusPeer {
+ public:
+  static constexpr uint32_t kAddress = 3;
+
+  // Empty once the slave answers the echo test, else why it does not.
+  std::string Start(const std::string& script) {
+    const std::string python = "/usr/bin/python3";
+    if (dir_.Path().empty()) return "cannot make a temporary folder";
+    if (access(python.c_str(), X_OK) != 0)
+      return python +
+             " is missing (scripts/setup.sh installs python3, python3-pymodbus and "
+             "python3-serial-asyncio)";
+    const std::string error = pty_.Start(dir_.Path());
+    if (!error.empty()) return error;
+    if (!server_.Start({python, script, pty_.B()}, dir_.Path() + "/server.log"))
+      return "cannot start " + python;
+    // Ready when the slave echoes; pymodbus takes a moment to import and open its end.
+    TModbusPort probe;
+    probe.SetPort(pty_.A());
+    probe.SetWindowsReadLoopTimeoutMS(50);
+    const bool ready =
+        WaitUntil([&] { return !server_.Running() || probe.Test(kAddress); }, 30000, 0);
+    if (!server_.Running())
+      return "the pymodbus server ended (is python3-pymodbus with python3-serial-asyncio "
+             "installed? scripts/setup.sh installs them); its output:\n" +
+             server_.Log();
+    if (!ready)
+      return "the pymodbus slave did not answer within 30 s; its output:\n" + server_.Log();
+    return {};
+  }
+  void Stop() {
+    server_.Stop();
+    pty_.Stop();
+  }
+  // The port the program's side opens.
+  const std::string& Port() const { return pty_.A(); }
+
+ private:
+  TempDir dir_;
+  PtyPair pty_;
+  ChildProcess server_;
 };
 
 }  // namespace modbustest

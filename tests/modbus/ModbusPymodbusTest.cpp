@@ -19,44 +19,23 @@ namespace {
 
 constexpr uint32_t kSlave = 3;
 constexpr uint32_t kSilent = 4;
-constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kTimeout = "Timeout while waiting for response";
 
 class PymodbusSlave : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty()) << "cannot make a temporary folder";
-    ASSERT_EQ(access(kPython, X_OK), 0)
-        << kPython << " is missing (scripts/setup.sh installs python3, python3-pymodbus and "
-        << "python3-serial-asyncio)";
-    const std::string error = pty_.Start(dir_.Path());
+    const std::string error = peer_.Start(ZK_PYMODBUS_SERVER);
     ASSERT_TRUE(error.empty()) << error;
-    ASSERT_TRUE(server_.Start({kPython, ZK_PYMODBUS_SERVER, pty_.B()}, dir_.Path() + "/server.log"))
-        << "cannot start " << kPython;
-    port_.SetPort(pty_.A());
+    port_.SetPort(peer_.Port());
     port_.SetWindowsReadLoopTimeoutMS(50);
-    // Ready when the slave echoes; pymodbus takes a moment to import and open its end.
-    const bool ready =
-        WaitUntil([this] { return !server_.Running() || port_.Test(kSlave); }, 30000, 0);
-    ASSERT_TRUE(server_.Running())
-        << "the pymodbus server ended (is python3-pymodbus with python3-serial-asyncio "
-        << "installed? scripts/setup.sh installs them); its output:\n"
-        << server_.Log();
-    ASSERT_TRUE(ready) << "the pymodbus slave did not answer within 30 s; its output:\n"
-                       << server_.Log();
     log_.Clear();
   }
-  void TearDown() override {
-    server_.Stop();
-    pty_.Stop();
-  }
+  void TearDown() override { peer_.Stop(); }
 
   // No answer is expected: no need to wait long for it.
   void ExpectSilence() { port_.SetReadoutTimeoutMS(300); }
 
-  modbustest::TempDir dir_;
-  modbustest::PtyPair pty_;
-  modbustest::ChildProcess server_;
+  modbustest::PymodbusPeer peer_;
   TModbusPort port_;
   modbustest::LogLines log_;
 };
@@ -91,8 +70,8 @@ TEST_F(PymodbusSlave, DebugLogOfAnEchoTestIsExact) {
   EXPECT_EQ(lines, (Lines{"Modbus in Hex            : " + modbustest::HexList(frame),
                           "Modbus in Int            : " + modbustest::IntList(frame),
                           "********************************************",
-                          "PortName                 : " + pty_.A(), "Bytes written            : 8",
-                          "Response Str             : " + frame,
+                          "PortName                 : " + peer_.Port(),
+                          "Bytes written            : 8", "Response Str             : " + frame,
                           "Response Int             : " + modbustest::IntList(frame),
                           "Response Status          : ", sentPrefix + std::to_string(v),
                           "Response                 : " + std::to_string(v)}));
@@ -192,7 +171,7 @@ TEST_F(PymodbusSlave, WriteWordWithoutWaitingStillWrites) {
             (Lines{"Modbus in Hex            : " + modbustest::HexList(frame),
                    "Modbus in Int            : " + modbustest::IntList(frame),
                    "********************************************",
-                   "PortName                 : " + pty_.A(), "Bytes written            : 8",
+                   "PortName                 : " + peer_.Port(), "Bytes written            : 8",
                    "Exit read/write without waiting for reply"}));
   port_.SetDebug(false);
   // The unread echo may still come in during the first read; read until the value shows.

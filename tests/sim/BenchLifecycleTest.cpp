@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
+#include "tests/modbus/FrameBytes.h"
 #include "tests/sim/BenchFixture.h"
 
 #ifdef ZK_SIM_PORT_LIST
@@ -19,6 +21,8 @@ extern char** environ;
 
 namespace {
 
+using modbustest::Bytes;
+using modbustest::WithCrc;
 using simtest::BenchTest;
 using simtest::FastOptions;
 using simtest::PtyClient;
@@ -159,18 +163,24 @@ class Executable : public ::testing::Test {
     out_ = out[0];
     return true;
   }
-  std::string FirstLine() {
-    std::string line;
+  // The first `lines` lines of standard output, each with its line end.
+  std::string Output(size_t lines) {
+    std::string out;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) < lines &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char c[256];
       ssize_t n = read(out_, c, sizeof c);
       if (n <= 0) break;
-      line.append(c, static_cast<size_t>(n));
+      out.append(c, static_cast<size_t>(n));
     }
-    return line.substr(0, line.find('\n'));
+    return out;
+  }
+  std::string FirstLine() {
+    const std::string out = Output(1);
+    return out.substr(0, out.find('\n'));
   }
   // Exit status, or -1 if the process did not end within the bound.
   int WaitExit(int ms) {
@@ -233,10 +243,30 @@ TEST_F(Executable, ClientHoldingTheLockKeepsItsReplyWhenAnotherOpenGivesUp) {
   EXPECT_EQ(WaitExit(5000), 0);
 }
 
+TEST_F(Executable, FurnaceControllerOnAPortOfItsOwn) {
+  ASSERT_TRUE(Launch({"--no-pace", "--furnace-addr", "3", "--furnace", "640"}));
+  const std::string out = Output(2);
+  const std::string prefix = "Furnace controller on ";
+  const size_t at = out.find('\n') + 1;
+  ASSERT_EQ(out.compare(at, prefix.size(), prefix), 0) << out;
+  const size_t comma = out.find(',', at);
+  EXPECT_EQ(out.substr(comma), ", Modbus address 3\n");
+  PtyClient furnace(out.substr(at + prefix.size(), comma - at - prefix.size()));
+  ASSERT_TRUE(furnace.IsOpen());
+  // 640.0 ºC in the process value register.
+  furnace.Write(WithCrc(Bytes({3, 3, 0, 1, 0, 1})));
+  EXPECT_EQ(furnace.ReadUntil(WithCrc(Bytes({3, 3, 2, 0x19, 0})), 2000),
+            WithCrc(Bytes({3, 3, 2, 0x19, 0})));
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitExit(5000), 0);
+}
+
 TEST_F(Executable, RefusesUnknownOptions) {
   ASSERT_TRUE(Launch({"--no-such-option"}));
   EXPECT_EQ(WaitExit(5000), 2);
   ASSERT_TRUE(Launch({"--fault", "NoSuchFault"}));
+  EXPECT_EQ(WaitExit(5000), 2);
+  ASSERT_TRUE(Launch({"--furnace-scale", "0"}));
   EXPECT_EQ(WaitExit(5000), 2);
 }
 

@@ -94,6 +94,21 @@ TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
   }
 }
 
+TEST(CommandLine, SimulatedFurnaceOptions) {
+  EXPECT_FALSE(Parse({}).Options.SimFurnace);
+  const TCommandLine plain = Parse({"--simulate", "--sim-furnace"}).Options;
+  EXPECT_TRUE(plain.SimFurnace);
+  EXPECT_EQ(plain.SimFurnaceRamp, 0.0);  // the bench's defaults
+  EXPECT_EQ(plain.SimFurnaceStart, 0.0);
+  const TCommandLine set = Parse({"--sim-furnace-ramp", "5", "--sim-furnace-start", "25"}).Options;
+  EXPECT_TRUE(set.SimFurnace);  // a furnace parameter puts the furnace in
+  EXPECT_EQ(set.SimFurnaceRamp, 5.0);
+  EXPECT_EQ(set.SimFurnaceStart, 25.0);
+  EXPECT_EQ(Parse({"--sim-furnace-start", "-20"}).Text,
+            "zenkar-pro: --sim-furnace-start needs a positive number, not '-20'.\n"
+            "Try 'zenkar-pro --help' for the options.\n");
+}
+
 // --open takes the paths after it as well; --export-csv is found before the toolkit starts.
 TEST(CommandLine, OpenTakesSeveralPaths) {
   const TCommandLineResult r =
