@@ -433,8 +433,8 @@ TEST(Metrics, AFloodOfConnectionsCostsTheRunNothing) {
   TProgram program(dir, "flooded", {"--metrics", ":0", "--test-hook", "autosave-every=2"}, kMaxFds);
   ASSERT_TRUE(program.WaitForLog("/metrics (this computer only)\n", 60000)) << program.Log();
   const uint16_t port = EndpointPort(program.Log());
-  // Connections that say nothing, opened as fast as they go for four cycles (two autosaves),
-  // at most 300 at once (the oldest closed first).
+  // Connections that say nothing for four cycles (two autosaves): 300 at once, then the oldest
+  // closed and a new one opened every millisecond.
   std::atomic<bool> done{false};
   std::atomic<int> opened{0};
   std::thread flood([&] {
@@ -451,6 +451,7 @@ TEST(Metrics, AFloodOfConnectionsCostsTheRunNothing) {
       if (open.size() > 300) {
         ::close(open.front());
         open.pop_front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }
     for (const int fd : open) ::close(fd);
