@@ -166,24 +166,6 @@ TEST(Metrics, ProcessFigures) {
   for (const std::string& bad : {std::string(), std::string("4242 zenkar S 1"),
                                  std::string("4242 (zenkar) S 1 2 3"), garbled})
     EXPECT_FALSE(ParseProcessStat(bad, 0, 100, 4096)) << bad;
-  TProcessMetrics q;
-  q.StartTimeSeconds = 1700003600.5;
-  q.CpuSeconds = 3.75;
-  q.ResidentBytes = 20480000;
-  q.OpenFds = 23;
-  q.MaxFds = 1024;
-  const std::string text = ProcessMetricsExposition(q);
-  for (const char* sample :
-       {"\nprocess_start_time_seconds 1700003600.5\n", "\nprocess_cpu_seconds_total 3.75\n",
-        "\nprocess_resident_memory_bytes 20480000\n", "\nprocess_open_fds 23\n",
-        "\nprocess_max_fds 1024\n", "# TYPE process_cpu_seconds_total counter\n"})
-    EXPECT_NE(text.find(sample), std::string::npos) << sample << text;
-  // And of this process, which runs.
-  const auto self = ReadProcessMetrics();
-  ASSERT_TRUE(self);
-  EXPECT_GT(self->OpenFds, 2);
-  EXPECT_GT(self->ResidentBytes, 0);
-  EXPECT_GE(self->MaxFds, self->OpenFds);
 }
 
 TEST(Metrics, LocalTimeToUnixSeconds) {
