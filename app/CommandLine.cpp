@@ -133,9 +133,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                           QStringLiteral("NAME=FILE"));
   QCommandLineOption testHook(QStringLiteral("test-hook"), QStringLiteral("A test hook."),
                               QStringLiteral("NAME=N"));
-  for (QCommandLineOption* o : {&page, &set, &part, &testHook})
+  QCommandLineOption simFault(QStringLiteral("sim-fault"),
+                              QStringLiteral("A fault of the simulated bench from the start."),
+                              QStringLiteral("NAME"));
+  for (QCommandLineOption* o : {&page, &set, &part, &testHook, &simFault})
     o->setFlags(QCommandLineOption::HiddenFromHelp);
-  p.addOptions({page, set, part, testHook});
+  p.addOptions({page, set, part, testHook, simFault});
   const bool parsed = p.parse(arguments);
   // Help and version are given whatever else the line holds.
   if (p.isSet(help)) {
@@ -172,6 +175,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   o.Page = p.value(page).toStdString();
   for (const QString& v : p.values(set)) o.Settings.push_back(v.toStdString());
   for (const QString& v : p.values(testHook)) o.TestHooks.push_back(v.toStdString());
+  for (const QString& v : p.values(simFault)) o.SimFaults.push_back(v.toStdString());
+  if (!o.SimFaults.empty() && !o.Simulate)
+    return fail(
+        QStringLiteral("--sim-fault is for simulated runs only (with --simulate or "
+                       "--simulate-bypass)."));
   for (const QString& v : p.values(part)) {
     const qsizetype eq = v.indexOf(QLatin1Char('='));
     if (eq < 1 || eq == v.size() - 1)

@@ -41,6 +41,7 @@ struct TCommandLine {
   };
   std::vector<TPartShot> PartShots;
   std::vector<std::string> TestHooks;  // --test-hook (app/TestHooks.h)
+  std::vector<std::string> SimFaults;  // --sim-fault NAME: faults of the simulated bench (tests)
   // --metrics ADDRESS:PORT, checked by ParseMetricsAddress; empty: the settings file's.
   std::string Metrics;
   // Finished runs: data files and folders to review (--open PATH...), and the CSV to write

@@ -1,5 +1,7 @@
 #include "app/TestHooks.h"
 
+#include <QTimer>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +47,10 @@ bool ApplyTestHooks(const std::vector<std::string>& hooksAsked, TFormZenkar2& wi
       hooks.AfterAutosave = [n, seen = 0]() mutable {
         if (++seen == n) PauseForGood("after-autosave");
       };
+    } else if (name == "stop-after") {
+      QObject::connect(&window, &TFormZenkar2::CyclePresented, &window, [&window, n](int cycle) {
+        if (cycle == n) QTimer::singleShot(0, &window, [&window] { window.ButtonStopClick(); });
+      });
     } else if (name == "report-dialogs") {
       SetDialogObserver([](const std::string& text) {
         std::fprintf(stderr, "test hook: dialog: %s\n", text.c_str());

@@ -6,6 +6,7 @@
 //                             journal is emptied
 //   report-dialogs=1          print "test hook: dialog: <text>" on standard error as each
 //                             message box, question or folder chooser opens
+//   stop-after=N              press Stop once the N-th cycle is presented
 // A stop prints "test hook: paused <name>" on standard error and waits to be killed.
 #pragma once
 

@@ -168,6 +168,7 @@ void TFormZenkar2::ButtonRunClick() {
     Log("Program set to run");
     fCharge.Reset();
     Timer1->start();
+    fMetrics.Running = true;
     PublishMetrics();
   } else {
     Log("");
@@ -177,6 +178,7 @@ void TFormZenkar2::ButtonRunClick() {
 
 void TFormZenkar2::ButtonStopClick() {
   Timer1->stop();
+  fMetrics.Running = false;
   PublishMetrics();
 }
 
@@ -298,11 +300,13 @@ void TFormZenkar2::StartCycle() {
     w->Resume();
     fWorker = std::move(w);
   } catch (...) {
-    // The cycle never ran: back to idle, the scheduler stopped until Run is pressed again.
+    // The cycle never ran: back to idle, the scheduler stopped until Run is pressed again. For
+    // the metrics the run goes on (no Stop was pressed), ended by an error.
     w.reset();
     ThreadData.ThreadRunning = false;
     ThreadData.DataTreated = true;
     Timer1->stop();
+    ++fMetrics.RunErrors;
     PublishMetrics();
     ShowMessage("Exception in CML thread!");
   }

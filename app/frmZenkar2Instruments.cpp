@@ -215,4 +215,6 @@ void TFormZenkar2::CheckBox2Click() {
     Timer1->start();
   else
     Timer1->stop();
+  fMetrics.Running = CheckBox2->isChecked();
+  PublishMetrics();
 }

@@ -9,11 +9,15 @@
 
 void TFormZenkar2::NoteMetricsCycle() {
   TMetricsSnapshot& m = fMetrics;
-  m.SensorVoltage = ThreadData.Channel2Voltage;
+  // A reading that failed is 0 in the row; here it is left out.
+  const auto measured = [](const std::optional<std::string>& problem, double v) {
+    return ReadingMeasured(problem) ? std::optional<double>(v) : std::nullopt;
+  };
+  m.SensorVoltage = measured(ThreadData.DmmProblem, ThreadData.Channel2Voltage);
   m.Setpoint = RtDoubleEditTargetSetpoint->Value();
   m.ProportionalBand = RtDoubleEditProportionalBand->Value();
-  m.PumpCurrent = ThreadData.SMUCurrent;
-  m.PumpVoltage = ThreadData.SMUVoltage;
+  m.PumpCurrent = measured(ThreadData.SmuProblem, ThreadData.SMUCurrent);
+  m.PumpVoltage = measured(ThreadData.SmuProblem, ThreadData.SMUVoltage);
   const double unixNow =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   m.LastCycleTimestamp = UnixSecondsFromLocal(ThreadData.ReadTime, Now(), unixNow);
@@ -27,7 +31,6 @@ void TFormZenkar2::NoteMetricsCycle() {
 TMetricsSnapshot TFormZenkar2::MetricsSnapshot() const {
   TMetricsSnapshot s = fMetrics;
   s.Cycles = static_cast<uint64_t>(fPresented);
-  s.Running = Timer1->isActive();
   s.PumpOn = CheckBoxPumpIsOn->isChecked();
   s.UnsavedRows = RtDoubleVectorTime->GetCount() - AutosaveStartRow;
   s.Version = QCoreApplication::applicationVersion().toStdString();

@@ -33,8 +33,8 @@ void TFormZenkar2::RecoverProgram() {
 // over it.
 void TFormZenkar2::ProgramCyclePresented() {
   const int row = RtDoubleVectorTime->GetCount() - 1;
-  const bool currentRead = ThreadData.SmuProblem && ThreadData.SmuProblem->empty();
-  const bool sensorRead = ThreadData.DmmProblem && ThreadData.DmmProblem->empty();
+  const bool currentRead = ReadingMeasured(ThreadData.SmuProblem);
+  const bool sensorRead = ReadingMeasured(ThreadData.DmmProblem);
   if (currentRead)
     fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
   LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));

@@ -191,6 +191,14 @@ int main(int argc, char** argv) {
     if (args.SimFurnace)
       std::cerr << "Simulated furnace controller on " << bench->FurnaceDevicePath() << " (COM"
                 << bench->FurnaceComNumber() << "), Modbus address " << bo.Furnace.Address << "\n";
+    for (const std::string& name : args.SimFaults) {
+      sim::Fault f;
+      if (!sim::FaultFromName(name, f)) {
+        std::cerr << "zenkar-pro: --sim-fault: no fault named " << name << "\n";
+        return 2;
+      }
+      bench->SetFault(f, true);
+    }
 #ifndef ZK_HAVE_DISCOVERY
     args.SimulateBypass = true;
 #endif
@@ -218,7 +226,9 @@ int main(int argc, char** argv) {
   // After the search, which replaces the log with its findings.
   AddToLog(StartupFoldersLogLine(folders, window->SettingsPath()));
   if (!accessAdvice.empty()) AddToLog(accessAdvice);
-  std::unique_ptr<TMetricsEndpoint> metrics = StartMetrics(args.Metrics, *window);
+  // A review copy never serves: the port is the measuring copy's.
+  std::unique_ptr<TMetricsEndpoint> metrics =
+      args.Open.empty() ? StartMetrics(args.Metrics, *window) : nullptr;
   if (folderProblem)  // once the event loop runs, so that the window is up behind the box
     QTimer::singleShot(0, window.get(), [text = FolderProblemText(*folderProblem), &args] {
       TellOperator(text, args.Headless);

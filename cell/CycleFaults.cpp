@@ -27,7 +27,7 @@ std::string StatusByteProblem(const std::string& status) {
 
 bool ExchangeFailed(const std::optional<std::string>& smuProblem,
                     const std::optional<std::string>& dmmProblem) {
-  return !smuProblem || !smuProblem->empty() || !dmmProblem || !dmmProblem->empty();
+  return !ReadingMeasured(smuProblem) || !ReadingMeasured(dmmProblem);
 }
 
 std::vector<std::string> TCycleFaults::Cycle(int32_t cycle,

@@ -20,6 +20,10 @@ std::string StatusByteProblem(const std::string& status);
 // it was asked.
 bool ExchangeFailed(const std::optional<std::string>& smuProblem,
                     const std::optional<std::string>& dmmProblem);
+// Whether an instrument's readings of a cycle were measured: it was asked and answered.
+inline bool ReadingMeasured(const std::optional<std::string>& problem) {
+  return problem && problem->empty();
+}
 
 class TCycleFaults {
  public:

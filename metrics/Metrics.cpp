@@ -1,9 +1,15 @@
 #include "metrics/Metrics.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage1252.h"
@@ -118,8 +124,12 @@ std::string MetricsExposition(const TMetricsSnapshot& s) {
   Gauge(out, "zenkar_last_cycle_timestamp_seconds",
         "Measurement time of the last presented cycle, seconds since 1970-01-01 UTC.",
         s.LastCycleTimestamp);
-  Family(out, "zenkar_running", "gauge", "1 while the cycles run (after Run, until Stop), else 0.",
+  Family(out, "zenkar_running", "gauge",
+         "1 after Run until Stop (also when an error ended the cycles), else 0.",
          s.Running ? "1" : "0");
+  Counter(out, "zenkar_run_errors_total",
+          "Runs whose cycles an error ended (no Stop pressed) since the program started.",
+          s.RunErrors);
   Family(out, "zenkar_pump_on", "gauge", "1 when the pump is switched on, else 0.",
          s.PumpOn ? "1" : "0");
   Counter(out, "zenkar_saves_failed_total",
@@ -137,6 +147,72 @@ std::string MetricsExposition(const TMetricsSnapshot& s) {
          "{version=\"" + MetricsLabelValue(s.Version) + "\",port=\"" + MetricsLabelValue(s.Port) +
              "\",sourcemeter=\"" + MetricsLabelValue(s.SourceMeter) + "\",multimeter=\"" +
              MetricsLabelValue(s.Multimeter) + "\"}");
+  return out;
+}
+
+std::optional<TProcessMetrics> ParseProcessStat(std::string_view stat, double bootTimeSeconds,
+                                                long ticksPerSecond, long pageBytes) {
+  // The command name in parentheses may hold blanks and parentheses of its own: the fields
+  // follow the last ")", the process state first (field 3).
+  const size_t close = stat.rfind(')');
+  if (close == std::string_view::npos || ticksPerSecond <= 0) return std::nullopt;
+  std::istringstream in{std::string(stat.substr(close + 1))};
+  std::vector<std::string> fields;
+  for (std::string f; fields.size() < 22 && in >> f;) fields.push_back(f);
+  // Field n of the manual page, n from 3 to 24.
+  const auto number = [&](size_t n, double& v) {
+    if (n - 3 >= fields.size()) return false;
+    const std::string& f = fields[n - 3];
+    const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+    return r.ec == std::errc() && r.ptr == f.data() + f.size();
+  };
+  double utime = 0, stime = 0, start = 0, rss = 0;
+  if (!number(14, utime) || !number(15, stime) || !number(22, start) || !number(24, rss))
+    return std::nullopt;
+  TProcessMetrics p;
+  const double ticks = static_cast<double>(ticksPerSecond);
+  p.CpuSeconds = (utime + stime) / ticks;
+  p.StartTimeSeconds = bootTimeSeconds + start / ticks;
+  p.ResidentBytes = rss * static_cast<double>(pageBytes);
+  return p;
+}
+
+std::optional<TProcessMetrics> ReadProcessMetrics() {
+  std::ifstream statFile("/proc/self/stat");
+  std::string stat;
+  std::getline(statFile, stat);
+  std::ifstream system("/proc/stat");
+  std::string key;
+  double boot = -1;
+  while (system >> key)
+    if (key == "btime") system >> boot;
+  std::optional<TProcessMetrics> p =
+      ParseProcessStat(stat, boot, ::sysconf(_SC_CLK_TCK), ::sysconf(_SC_PAGESIZE));
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!p || boot < 0 || !fds) {
+    if (fds) ::closedir(fds);
+    return std::nullopt;
+  }
+  while (const dirent* e = ::readdir(fds)) p->OpenFds += e->d_name[0] != '.';
+  ::closedir(fds);
+  p->OpenFds -= 1;  // the listing's own
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) p->MaxFds = static_cast<int64_t>(limit.rlim_cur);
+  return p;
+}
+
+std::string ProcessMetricsExposition(const TProcessMetrics& p) {
+  std::string out;
+  Family(out, "process_start_time_seconds", "gauge",
+         "Start time of the process, seconds since 1970-01-01 UTC.",
+         MetricsNumber(p.StartTimeSeconds));
+  Family(out, "process_cpu_seconds_total", "counter", "User and system processor time, seconds.",
+         MetricsNumber(p.CpuSeconds));
+  Family(out, "process_resident_memory_bytes", "gauge", "Resident memory, bytes.",
+         MetricsNumber(p.ResidentBytes));
+  Family(out, "process_open_fds", "gauge", "Open file descriptors.", std::to_string(p.OpenFds));
+  Family(out, "process_max_fds", "gauge", "Limit of open file descriptors.",
+         std::to_string(p.MaxFds));
   return out;
 }
 
@@ -203,9 +279,10 @@ std::optional<TMetricsAddress> ParseMetricsAddress(std::string_view text, std::s
 }
 
 std::string MetricsListeningText(const TMetricsAddress& bound) {
-  const char* reach = bound.Loopback()        ? " (this computer only)"
-                      : bound.AllInterfaces() ? " (every network interface)"
-                                              : " (the network interface with this address)";
+  const char* reach = bound.Loopback()          ? " (this computer only)"
+                      : bound.Host == "0.0.0.0" ? " (every network interface, IPv4 only)"
+                      : bound.AllInterfaces()   ? " (every network interface, IPv4 and IPv6)"
+                                                : " (the network interface with this address)";
   return "Metrics endpoint listening on http://" + bound.Text() + "/metrics" + reach;
 }
 
@@ -244,7 +321,7 @@ TConnectionGuard::TConnectionGuard(const TMetricsLimits& limits, int64_t nowMs)
 TConnectionVerdict TConnectionGuard::Received(int64_t bytes, int64_t unsent, int64_t nowMs) {
   if (unsent > fLimits.MaxUnsentBytes) return TConnectionVerdict::NotReading;
   if (bytes <= 0) return Check(nowMs);
-  if (fPending == 0) fSince = nowMs;
+  if (fPending == 0 && fAnswered) fSince = nowMs;
   fPending += bytes;
   if (fPending > fLimits.MaxRequestBytes) return TConnectionVerdict::TooLarge;
   return Check(nowMs);
@@ -253,6 +330,7 @@ TConnectionVerdict TConnectionGuard::Received(int64_t bytes, int64_t unsent, int
 void TConnectionGuard::Answered(int64_t nowMs) {
   fPending = 0;
   fSince = nowMs;
+  fAnswered = true;
 }
 
 TConnectionVerdict TConnectionGuard::Check(int64_t nowMs) const {
@@ -261,7 +339,8 @@ TConnectionVerdict TConnectionGuard::Check(int64_t nowMs) const {
 }
 
 int64_t TConnectionGuard::NextCheckMs() const {
-  return fSince + (fPending > 0 ? fLimits.RequestTimeMs : fLimits.IdleTimeMs);
+  const bool longIdle = fPending == 0 && fAnswered && !fCrowded;
+  return fSince + (longIdle ? fLimits.IdleTimeMs : fLimits.RequestTimeMs);
 }
 
 std::string ConnectionRefusal(TConnectionVerdict v) {

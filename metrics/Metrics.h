@@ -1,6 +1,7 @@
 // The cell's state for a monitoring system: a snapshot of the last presented cycle, its text in
 // the Prometheus exposition format, and the decisions of the metrics endpoint (where it listens,
-// what a request gets, what a connection may cost). No sockets here: app/MetricsEndpoint serves.
+// what a request gets, what a connection may cost), and the process's own figures. No sockets
+// here: metrics/MetricsEndpoint serves.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 // Taken on the main thread at each presented cycle (and when Run, Stop or a save changes it).
 struct TMetricsSnapshot {
-  // Values of the last presented cycle; none before the first.
+  // Values of the last presented cycle; none before the first. A reading is none as well when
+  // its instrument's exchange failed in that cycle: never a 0 that was not measured.
   std::optional<double> SensorVoltage;
   std::optional<double> Setpoint;
   std::optional<double> ProportionalBand;
@@ -24,7 +26,9 @@ struct TMetricsSnapshot {
   std::optional<double> BoxTemperature;
   uint64_t Cycles = 0;        // presented cycles
   uint64_t FailedCycles = 0;  // cycles with a failed exchange, abandoned ones included
-  bool Running = false;       // the scheduler runs (Run pressed, not stopped)
+  // Run pressed and not stopped; stays true when an error ended the cycles (RunErrors).
+  bool Running = false;
+  uint64_t RunErrors = 0;  // runs whose cycles an error ended
   bool PumpOn = false;
   uint64_t SavesFailed = 0;
   int64_t UnsavedRows = 0;  // rows not yet in an autosave file
@@ -49,6 +53,24 @@ std::string MetricsLabelValue(std::string_view raw);
 // A sample value: the shortest text that reads back to the same double, "NaN", "+Inf", "-Inf".
 std::string MetricsNumber(double v);
 
+// The process's own figures, named as every Prometheus client library names them.
+struct TProcessMetrics {
+  double StartTimeSeconds = 0;  // since 1970-01-01 UTC
+  double CpuSeconds = 0;        // user and system
+  double ResidentBytes = 0;
+  int64_t OpenFds = 0;
+  int64_t MaxFds = 0;  // the soft limit
+};
+// From the text of /proc/self/stat and the system's boot time (btime of /proc/stat), clock ticks
+// per second and page size; nullopt when stat is not of that form.
+std::optional<TProcessMetrics> ParseProcessStat(std::string_view stat, double bootTimeSeconds,
+                                                long ticksPerSecond, long pageBytes);
+// This process's figures now; nullopt when /proc cannot be read.
+std::optional<TProcessMetrics> ReadProcessMetrics();
+// Their families (process_start_time_seconds, process_cpu_seconds_total,
+// process_resident_memory_bytes, process_open_fds, process_max_fds).
+std::string ProcessMetricsExposition(const TProcessMetrics& p);
+
 // Seconds since 1970-01-01 UTC of a local date-time shortly before now, from now in both forms:
 // the span counts, so the hour that a change of summer time repeats is no trouble.
 double UnixSecondsFromLocal(TDateTime local, TDateTime localNow, double unixNow);
@@ -60,7 +82,7 @@ struct TMetricsAddress {
   uint16_t Port = 0;
   bool HostGiven = false;  // false: the loopback interface, since none was named
   bool Loopback() const;
-  bool AllInterfaces() const;  // 0.0.0.0 or ::
+  bool AllInterfaces() const;  // 0.0.0.0 (IPv4 only) or :: (IPv4 and IPv6)
   // "127.0.0.1:9464", "[::1]:9464".
   std::string Text() const;
 };
@@ -89,16 +111,23 @@ inline constexpr const char* kMetricsIndexText = "Zenkar Pro: the metrics are at
 // What a client may cost the endpoint.
 struct TMetricsLimits {
   int64_t MaxRequestBytes = 16 * 1024;  // a scrape request is a few hundred bytes
-  int64_t RequestTimeMs = 5000;         // from its first byte to its last
-  int64_t IdleTimeMs = 120000;          // between requests
+  // The first request from the connection's accept to its last byte, a later one from its first
+  // byte: a connection that says nothing holds its place no longer than this.
+  int64_t RequestTimeMs = 5000;
+  // Between answered requests (a keep-alive connection between scrapes), while fewer than
+  // MaxConnections are open; at the limit RequestTimeMs.
+  int64_t IdleTimeMs = 120000;
   int64_t MaxUnsentBytes = 256 * 1024;  // answers the client has not taken
+  // Open at once, those being closed included; the rest wait in the system's queue of the
+  // listening socket and cost no descriptor.
   int MaxConnections = 16;
   // Answers are paced, whoever asks: at most one every so often (a scrape a second is plenty).
   int64_t MinAnswerIntervalMs = 10;
 };
 
 // Serve, or why the connection is closed: a request too large or too slow, no request for too
-// long, answers piling up unread, too many connections at once.
+// long (nothing at all since the accept included), answers piling up unread, too many
+// connections at once.
 enum class TConnectionVerdict { Serve, TooLarge, TooSlow, Idle, NotReading, TooMany };
 
 // One connection's account, before the HTTP server reads: bytes of the request under way and
@@ -111,6 +140,9 @@ class TConnectionGuard {
   TConnectionVerdict Received(int64_t bytes, int64_t unsent, int64_t nowMs);
   // The server answered the request under way.
   void Answered(int64_t nowMs);
+  // Whether as many connections as allowed are open: an idle connection then gets only
+  // RequestTimeMs.
+  void SetCrowded(bool crowded) { fCrowded = crowded; }
   // TooSlow when a request under way has run out of time, Idle when none came in time.
   TConnectionVerdict Check(int64_t nowMs) const;
   // When Check changes its verdict unless bytes or an answer come first.
@@ -119,7 +151,11 @@ class TConnectionGuard {
  private:
   TMetricsLimits fLimits;
   int64_t fPending = 0;  // bytes of the request under way; 0: none under way
-  int64_t fSince = 0;    // its first byte, or the last answer (or the connection) when none
+  // The accept until the first answer; then the first byte of the request under way, or the
+  // last answer when none.
+  int64_t fSince = 0;
+  bool fAnswered = false;
+  bool fCrowded = false;
 };
 
 // The whole HTTP reply with which a connection is closed (413, 408, 503); empty for Serve, Idle

@@ -1,5 +1,6 @@
 #include "metrics/MetricsEndpoint.h"
 
+#include <QtHttpServer/qthttpserverversion.h>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +17,21 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+// Qt 6.4's HTTP server has no limits of its own (a request's size and time, idle connections,
+// the number of connections: QHttpServerConfiguration came with 6.9). The limits here work
+// under it, on the connections of a TCP server of our own, and rely on how 6.4 reads them:
+// - the server connects a socket's readyRead to its parser when it takes the connection, after
+//   incomingConnection below has connected the watch's, so the watch counts the bytes first;
+// - that connection has the server as its context, so the watch can take a socket away from
+//   the parser by disconnecting readyRead from the server;
+// - the parser reads within a read transaction, which the watch commits before it answers.
+// From 6.5 a QHttpServerStream reads each connection instead and handleRequest changed: the
+// limits would be lost without a word, so the build stops on any other version.
+static_assert(QTHTTPSERVER_VERSION >= 0x060400 && QTHTTPSERVER_VERSION < 0x060500,
+              "MetricsEndpoint.cpp holds Qt 6.4's HTTP server to its limits by how 6.4 reads "
+              "connections; check each point of the note above against this Qt version");
 
 namespace {
 
@@ -33,9 +49,13 @@ constexpr int kNice = 19;
 // dropped meanwhile, so that closing does not reset the connection before the reply is read.
 constexpr int kDrainMs = 1000;
 
+// After accept failed for want of descriptors, the time until it is tried again.
+constexpr int kAcceptRetryMs = 1000;
+
 // One connection's limits: its bytes are counted before the HTTP server reads them (this
 // watch's slot is connected first), and a connection past a limit is taken from the HTTP
-// server, answered when it still reads, and closed.
+// server, answered when it still reads, and closed. It stays counted as open until its socket
+// is gone, the time it is given to take the answer included.
 class TConnectionWatch : public QObject {
   Q_OBJECT
 
@@ -64,6 +84,10 @@ class TConnectionWatch : public QObject {
     fGuard.Answered(NowMs());
     Arm();
   }
+  void SetCrowded(bool crowded) {
+    fGuard.SetCrowded(crowded);
+    if (!fClosing) Arm();
+  }
   // Closes the connection for v (anything but Serve).
   void Act(TConnectionVerdict v) {
     if (v == TConnectionVerdict::Serve) {
@@ -72,7 +96,8 @@ class TConnectionWatch : public QObject {
     }
     if (fClosing) return;
     fClosing = true;
-    if (fHttp) QObject::disconnect(fSocket, &QIODevice::readyRead, fHttp, nullptr);
+    // Qt 6.4: the parser's readyRead connection has the server as its context.
+    QObject::disconnect(fSocket, &QIODevice::readyRead, fHttp, nullptr);
     if (v != TConnectionVerdict::Idle) ++fRefused;
     const std::string reply = ConnectionRefusal(v);
     if (reply.empty()) {
@@ -84,6 +109,7 @@ class TConnectionWatch : public QObject {
         fSocket->disconnectFromHost();
       }
     } else {
+      // Qt 6.4: the parser reads in a transaction; what it read stays read.
       if (fSocket->isTransactionStarted()) fSocket->commitTransaction();
       fSocket->skip(fSocket->bytesAvailable());
       fSocket->write(reply.data(), static_cast<qint64>(reply.size()));
@@ -119,36 +145,72 @@ class TConnectionWatch : public QObject {
   bool fWriteEnded = false;
 };
 
-// Hands each connection to the HTTP server with its watch, or turns it away when too many are
-// open.
+// Hands each connection to the HTTP server with its watch. At MaxConnections it stops
+// accepting: the system's queue of the listening socket holds the next ones, without a
+// descriptor of this process, until a connection goes.
 class TGuardedTcpServer : public QTcpServer {
  public:
   TGuardedTcpServer(const TMetricsLimits& limits, QObject* http, std::atomic<uint64_t>& refused)
-      : fLimits(limits), fHttp(http), fRefused(refused) {}
+      : fLimits(limits), fHttp(http), fRefused(refused) {
+    // Qt stops accepting for good when accept fails for want of descriptors (taken by the rest
+    // of the program, say): try again later.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+      QTimer::singleShot(kAcceptRetryMs, this, [this] {
+        if (fOpen < fLimits.MaxConnections) resumeAccepting();
+      });
+    });
+  }
+
+  // Hands the connections to http. Its taking one (nextPendingConnection) accepts again, so at
+  // the limit accepting pauses after that.
+  void Serve(QAbstractHttpServer* http) {
+    http->bind(this);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      if (fOpen >= fLimits.MaxConnections) pauseAccepting();
+    });
+  }
 
  protected:
   void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QTcpSocket(this);
+    QTcpSocket* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
       delete socket;
       return;
     }
     if (fOpen >= fLimits.MaxConnections) {
-      connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-      (new TConnectionWatch(socket, fLimits, nullptr, fRefused))->Act(TConnectionVerdict::TooMany);
+      // Accepted in the same round as the one that reached the limit (QTcpServer accepts until
+      // the queue is empty): answered and closed at once, so that it costs no descriptor.
+      const std::string reply = ConnectionRefusal(TConnectionVerdict::TooMany);
+      socket->write(reply.data(), static_cast<qint64>(reply.size()));
+      socket->flush();
+      delete socket;
+      ++fRefused;
       return;
     }
-    ++fOpen;
-    connect(socket, &QObject::destroyed, this, [this] { --fOpen; });
-    new TConnectionWatch(socket, fLimits, fHttp, fRefused);
+    auto* watch = new TConnectionWatch(socket, fLimits, fHttp, fRefused);
+    fWatches.push_back(watch);
+    connect(socket, &QObject::destroyed, this, [this, watch] { Closed(watch); });
+    if (++fOpen == fLimits.MaxConnections) Crowd(true);
     addPendingConnection(socket);
   }
 
  private:
+  void Closed(TConnectionWatch* watch) {
+    fWatches.erase(std::find(fWatches.begin(), fWatches.end(), watch));
+    if (fOpen-- == fLimits.MaxConnections) {
+      Crowd(false);
+      resumeAccepting();
+    }
+  }
+  void Crowd(bool crowded) {
+    for (TConnectionWatch* w : fWatches) w->SetCrowded(crowded);
+  }
+
   TMetricsLimits fLimits;
   QObject* fHttp;
   std::atomic<uint64_t>& fRefused;
   int fOpen = 0;
+  std::vector<TConnectionWatch*> fWatches;  // one per open connection
 };
 
 TListenFailure FailureOf(QAbstractSocket::SocketError e) {
@@ -183,10 +245,13 @@ class TMetricsEndpoint::TServer : public QAbstractHttpServer {
     QHttpServerResponder responder = makeResponder(request, socket);
     switch (RouteMetricsRequest(request.method() == QHttpServerRequest::Method::Get,
                                 request.url().path().toStdString())) {
-      case TMetricsRoute::Metrics:
-        responder.write(QByteArray::fromStdString(MetricsExposition(fOwner.Snapshot())),
-                        QByteArray(kMetricsContentType));
+      case TMetricsRoute::Metrics: {
+        std::string text = MetricsExposition(fOwner.Snapshot());
+        if (const std::optional<TProcessMetrics> p = ReadProcessMetrics())
+          text += ProcessMetricsExposition(*p);
+        responder.write(QByteArray::fromStdString(text), QByteArray(kMetricsContentType));
         break;
+      }
       case TMetricsRoute::Index:
         responder.write(QByteArray(kMetricsIndexText), plain);
         break;
@@ -242,8 +307,12 @@ bool TMetricsEndpoint::Start(const TMetricsAddress& address, std::string& failur
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNice);
         http->setParent(fContext);
         auto* tcp = new TGuardedTcpServer(fLimits, http, fRefused);
-        if (tcp->listen(QHostAddress(QString::fromStdString(address.Host)), address.Port)) {
-          http->bind(tcp);
+        // "::" alone would be IPv6 only; Any listens on both families.
+        const QHostAddress host = address.Host == "::"
+                                      ? QHostAddress(QHostAddress::Any)
+                                      : QHostAddress(QString::fromStdString(address.Host));
+        if (tcp->listen(host, address.Port)) {
+          tcp->Serve(http);
           port = tcp->serverPort();
           listening = true;
         } else {

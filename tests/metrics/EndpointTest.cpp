@@ -1,5 +1,5 @@
-// The endpoint in this process with small limits: it serves the published snapshot, and each
-// connection limit closes what it should and nothing more.
+// The endpoint in this process with small limits: it serves the published snapshot and the
+// process's figures, and each connection limit closes what it should and nothing more.
 #include "metrics/MetricsEndpoint.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,16 @@ class Endpoint : public ::testing::Test {
     limits_.MaxConnections = 2;
     limits_.IdleTimeMs = 300;
     limits_.MaxUnsentBytes = 64 * 1024;
-    endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
-    std::string error;
-    ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(":0", error), error)) << error;
-    port_ = endpoint_->Bound().Port;
     snapshot_.Cycles = 42;
     snapshot_.SensorVoltage = 0.0021;
     snapshot_.Version = "0.1";
+    Restart(":0");
+  }
+  void Restart(const char* address) {
+    endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
+    std::string error;
+    ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(address, error), error)) << error;
+    port_ = endpoint_->Bound().Port;
     endpoint_->Publish(snapshot_);
   }
   std::string Get() { return Exchange(port_, "GET /metrics HTTP/1.1\r\nHost: t\r\n\r\n"); }
@@ -46,26 +49,34 @@ class Endpoint : public ::testing::Test {
   TMetricsSnapshot snapshot_;
 };
 
-TEST_F(Endpoint, ConnectionsComeAndGoBeyondTheLimit) {
+TEST_F(Endpoint, ServesTheSnapshotAndTheProcessOnBothFamilies) {
+  Restart("[::]:0");             // reached over IPv4 as well
   for (int i = 0; i < 5; ++i) {  // one after another: each closed one makes room
     const std::string reply = Get();
     ASSERT_EQ(StatusOf(reply), 200) << i << "\n" << reply;
-    EXPECT_EQ(BodyOf(reply), MetricsExposition(snapshot_));
+    const std::string body = BodyOf(reply);
+    EXPECT_EQ(body.substr(0, body.find("# HELP process_")), MetricsExposition(snapshot_));
+    EXPECT_NE(body.find("\nprocess_open_fds "), std::string::npos) << body;
     EXPECT_NE(reply.find("\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"),
               std::string::npos);
   }
-  {
-    std::vector<std::unique_ptr<TConnection>> held;
-    for (int i = 0; i < 2; ++i) {
-      held.push_back(std::make_unique<TConnection>(port_));
-      ASSERT_TRUE(held.back()->Send("GET / HTTP/1.1\r\n\r\n"));
-      EXPECT_EQ(StatusOf(held.back()->ReadReply(10000)), 200);  // accepted and served
-    }
-    EXPECT_EQ(StatusOf(Get()), 503);
-  }
-  std::string reply;
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return StatusOf(reply = Get()) == 200; }, 30000))
-      << reply;
+}
+
+TEST_F(Endpoint, ConnectionsThatSayNothingOrIdleDoNotLockOthersOut) {
+  limits_.IdleTimeMs = 600000;
+  limits_.RequestTimeMs = 1000;
+  Restart(":0");
+  // Every place taken: one connection silent from the start, one idle after its answer.
+  TConnection silent(port_);
+  TConnection idle(port_);
+  ASSERT_TRUE(idle.Send("GET / HTTP/1.1\r\n\r\n"));
+  ASSERT_EQ(StatusOf(idle.ReadReply(10000)), 200);
+  TConnection next(port_);
+  ASSERT_TRUE(next.Send("GET /metrics HTTP/1.1\r\n\r\n"));
+  const std::string reply = next.ReadReply(static_cast<int>(limits_.RequestTimeMs) + 1000);
+  EXPECT_EQ(StatusOf(reply), 200) << reply;
+  EXPECT_TRUE(silent.EndsWithin(10000));
+  EXPECT_EQ(endpoint_->Refused(), 0u);
 }
 
 TEST_F(Endpoint, ARequestOverTheLimitGetsItsAnswerAndNothingElse) {
@@ -88,10 +99,7 @@ TEST_F(Endpoint, AConnectionThatIdlesOrStopsReadingIsClosed) {
   // Pipelined requests whose answers are never read (no request limit or pace in the way).
   limits_.MaxRequestBytes = 1 << 30;
   limits_.MinAnswerIntervalMs = 0;
-  endpoint_ = std::make_unique<TMetricsEndpoint>(limits_);
-  std::string error;
-  ASSERT_TRUE(endpoint_->Start(*ParseMetricsAddress(":0", error), error)) << error;
-  port_ = endpoint_->Bound().Port;
+  Restart(":0");
   TConnection greedy(port_);
   std::string batch;
   while (batch.size() < 4000) batch += "GET /metrics HTTP/1.1\r\n\r\n";

@@ -1,5 +1,5 @@
-// The metrics without sockets: exposition text, label values, numbers, addresses, routes, the
-// connection limits and their replies.
+// The metrics without sockets: exposition text, label values, numbers, the process's figures,
+// addresses, routes, the connection limits and their replies.
 #include "metrics/Metrics.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ TMetricsSnapshot Full() {
   s.Cycles = 1234;
   s.FailedCycles = 3;
   s.Running = true;
+  s.RunErrors = 2;
   s.PumpOn = false;
   s.SavesFailed = 1;
   s.UnsavedRows = 34;
@@ -73,9 +74,14 @@ TEST(Metrics, ExpositionOfAFullSnapshot) {
             "cycle, seconds since 1970-01-01 UTC.\n"
             "# TYPE zenkar_last_cycle_timestamp_seconds gauge\n"
             "zenkar_last_cycle_timestamp_seconds 1700000000.25\n"
-            "# HELP zenkar_running 1 while the cycles run (after Run, until Stop), else 0.\n"
+            "# HELP zenkar_running 1 after Run until Stop (also when an error ended the "
+            "cycles), else 0.\n"
             "# TYPE zenkar_running gauge\n"
             "zenkar_running 1\n"
+            "# HELP zenkar_run_errors_total Runs whose cycles an error ended (no Stop "
+            "pressed) since the program started.\n"
+            "# TYPE zenkar_run_errors_total counter\n"
+            "zenkar_run_errors_total 2\n"
             "# HELP zenkar_pump_on 1 when the pump is switched on, else 0.\n"
             "# TYPE zenkar_pump_on gauge\n"
             "zenkar_pump_on 0\n"
@@ -106,10 +112,11 @@ TEST(Metrics, BeforeTheFirstCycleOnlyTheCountersAndStatesAreThere) {
   std::vector<std::string> families;
   for (size_t pos = 0; (pos = text.find("# TYPE ", pos)) != std::string::npos; ++pos)
     families.push_back(text.substr(pos + 7, text.find(' ', pos + 7) - pos - 7));
-  EXPECT_EQ(families, (std::vector<std::string>{
-                          "zenkar_cycles_total", "zenkar_failed_cycles_total", "zenkar_running",
-                          "zenkar_pump_on", "zenkar_saves_failed_total", "zenkar_unsaved_rows",
-                          "zenkar_program_step", "zenkar_oxygen_pumped_moles", "zenkar_info"}));
+  EXPECT_EQ(families, (std::vector<std::string>{"zenkar_cycles_total", "zenkar_failed_cycles_total",
+                                                "zenkar_running", "zenkar_run_errors_total",
+                                                "zenkar_pump_on", "zenkar_saves_failed_total",
+                                                "zenkar_unsaved_rows", "zenkar_program_step",
+                                                "zenkar_oxygen_pumped_moles", "zenkar_info"}));
   EXPECT_NE(text.find("\nzenkar_info{version=\"\",port=\"\",sourcemeter=\"\",multimeter=\"\"} 1\n"),
             std::string::npos);
 }
@@ -142,6 +149,23 @@ TEST(Metrics, LabelValuesAndNumbers) {
                  {std::numeric_limits<double>::infinity(), "+Inf"},
                  {-std::numeric_limits<double>::infinity(), "-Inf"}};
   for (const auto& c : numbers) EXPECT_EQ(MetricsNumber(c.v), c.text);
+}
+
+TEST(Metrics, ProcessFigures) {
+  // A command name with blanks and parentheses; 100 ticks a second, pages of 4096 bytes.
+  const std::string stat =
+      "4242 (zenkar (x) pro) S 1 4242 4242 0 -1 4194560 9000 0 12 0 250 125 0 0 20 0 9 0 "
+      "360000 812000000 5000 18446744073709551615";
+  const auto p = ParseProcessStat(stat, 1700000000, 100, 4096);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->CpuSeconds, 3.75);
+  EXPECT_EQ(p->StartTimeSeconds, 1700003600);
+  EXPECT_EQ(p->ResidentBytes, 5000.0 * 4096);
+  std::string garbled = stat;
+  garbled.replace(garbled.find(" 250 "), 5, " x ");
+  for (const std::string& bad : {std::string(), std::string("4242 zenkar S 1"),
+                                 std::string("4242 (zenkar) S 1 2 3"), garbled})
+    EXPECT_FALSE(ParseProcessStat(bad, 0, 100, 4096)) << bad;
 }
 
 TEST(Metrics, LocalTimeToUnixSeconds) {
@@ -205,7 +229,11 @@ TEST(Metrics, LogTexts) {
   EXPECT_EQ(MetricsListeningText(*ParseMetricsAddress(":9464", error)),
             "Metrics endpoint listening on http://127.0.0.1:9464/metrics (this computer only)");
   EXPECT_EQ(MetricsListeningText(*ParseMetricsAddress("[::]:9464", error)),
-            "Metrics endpoint listening on http://[::]:9464/metrics (every network interface)");
+            "Metrics endpoint listening on http://[::]:9464/metrics (every network interface, "
+            "IPv4 and IPv6)");
+  EXPECT_EQ(MetricsListeningText(*ParseMetricsAddress("0.0.0.0:9464", error)),
+            "Metrics endpoint listening on http://0.0.0.0:9464/metrics (every network interface, "
+            "IPv4 only)");
   EXPECT_EQ(MetricsListenFailureText(*ParseMetricsAddress("10.0.0.5:80", error),
                                      TListenFailure::Other, "Unknown error"),
             "Metrics endpoint not started at 10.0.0.5:80: Unknown error. The program runs on "
@@ -239,16 +267,27 @@ TEST(Metrics, ConnectionLimits) {
   limits.MaxUnsentBytes = 500;
   using V = TConnectionVerdict;
   TConnectionGuard g(limits, 0);
-  EXPECT_EQ(g.NextCheckMs(), 1000);  // idle from the start
-  EXPECT_EQ(g.Check(999), V::Serve);
-  EXPECT_EQ(g.Received(60, 0, 900), V::Serve);  // a request begins: its time runs from here
+  // The first request runs from the accept, whether it says anything or not.
+  EXPECT_EQ(g.NextCheckMs(), 50);
+  EXPECT_EQ(g.Received(60, 0, 40), V::Serve);
+  EXPECT_EQ(g.NextCheckMs(), 50);
+  EXPECT_EQ(g.Check(50), V::TooSlow);
+  EXPECT_EQ(TConnectionGuard(limits, 0).Check(50), V::Idle);  // nothing said: closed quietly
+  EXPECT_EQ(g.Received(40, 0, 49), V::Serve);                 // 100 bytes: at the limit
+  g.Answered(49);
+  // Between answered requests the long idle time; a later request runs from its first byte.
+  EXPECT_EQ(g.Check(1048), V::Serve);
+  EXPECT_EQ(g.Check(1049), V::Idle);
+  EXPECT_EQ(g.Received(60, 0, 900), V::Serve);
   EXPECT_EQ(g.NextCheckMs(), 950);
-  EXPECT_EQ(g.Received(40, 0, 949), V::Serve);  // 100 bytes: at the limit
-  EXPECT_EQ(g.Check(950), V::TooSlow);
+  EXPECT_EQ(g.Received(41, 0, 901), V::TooLarge);
   g.Answered(940);
-  EXPECT_EQ(g.Check(1939), V::Serve);
-  EXPECT_EQ(g.Check(1940), V::Idle);
-  EXPECT_EQ(g.Received(101, 0, 1000), V::TooLarge);  // counted from 0 after the answer
+  // With every connection taken an idle one gets only the request time.
+  g.SetCrowded(true);
+  EXPECT_EQ(g.NextCheckMs(), 990);
+  EXPECT_EQ(g.Check(990), V::Idle);
+  g.SetCrowded(false);
+  EXPECT_EQ(g.Check(990), V::Serve);
   TConnectionGuard h(limits, 0);
   EXPECT_EQ(h.Received(10, 500, 1), V::Serve);
   EXPECT_EQ(h.Received(10, 501, 2), V::NotReading);

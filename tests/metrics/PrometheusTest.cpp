@@ -2,6 +2,8 @@
 // scraped once a second by a real Prometheus server (Debian's prometheus package) that loads the
 // shipped alert rules; what Prometheus stored is compared with the program's own log. Bad
 // requests get their answers while the program runs on. Skips where Prometheus is missing.
+// Then the program with faults, scraped by hand: what it counts, and a flood of connections
+// that costs the run nothing.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -16,11 +18,15 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -73,18 +79,30 @@ std::set<std::string> ListeningSockets(qint64 pid) {
   return out;
 }
 
-// zenkar-pro headless on its simulated bench, its standard output in a file.
+// zenkar-pro headless, on its simulated bench unless it reviews (--open), its standard output
+// in a file, its temporary folder dir; maxFds > 0: that many descriptors at most.
 class TProgram {
  public:
-  TProgram(const QTemporaryDir& dir, const QString& name, const QStringList& extra)
+  TProgram(const QTemporaryDir& dir, const QString& name, const QStringList& extra,
+           rlim_t maxFds = 0)
       : fOut(dir.filePath(name + ".out")) {
     const QString base = dir.filePath(name);
     QDir().mkpath(base);
     fProcess.setStandardOutputFile(fOut);
     fProcess.setStandardErrorFile(dir.filePath(name + ".err"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", dir.path());
+    fProcess.setProcessEnvironment(env);
+    if (maxFds > 0)
+      fProcess.setChildProcessModifier([maxFds] {
+        const rlimit limit{maxFds, maxFds};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+      });
     fProcess.start(ZK_PROGRAM_PATH,
-                   QStringList{"--base-dir", base, "--headless", "--simulate-bypass", "--sim-speed",
-                               "4", "--sim-time-scale", "5"} +
+                   QStringList{"--base-dir", base, "--headless"} +
+                       (extra.contains("--open") ? QStringList()
+                                                 : QStringList{"--simulate-bypass", "--sim-speed",
+                                                               "4", "--sim-time-scale", "5"}) +
                        extra);
     fProcess.waitForStarted(30000);
   }
@@ -100,13 +118,15 @@ class TProgram {
   }
   qint64 Pid() const { return fProcess.processId(); }
   bool Running() const { return fProcess.state() == QProcess::Running; }
+  // Waits at most ms for the end; whether it ended.
+  bool EndsWithin(int ms) { return fProcess.waitForFinished(ms); }
   // SIGTERM (the orderly close), then its exit code; -1 when it did not end in time.
   int Stop() {
     ::kill(static_cast<pid_t>(fProcess.processId()), SIGTERM);
     return Finish();
   }
   int Finish() {
-    if (!fProcess.waitForFinished(60000)) return -1;
+    if (fProcess.state() != QProcess::NotRunning && !fProcess.waitForFinished(60000)) return -1;
     return fProcess.exitStatus() == QProcess::NormalExit ? fProcess.exitCode() : -1;
   }
 
@@ -201,6 +221,18 @@ class TPrometheus {
 
 bool Installed(const char* program) {
   return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// A GET of /metrics: the text, empty when none came.
+std::string Scrape(uint16_t port) {
+  const std::string reply = Exchange(port, "GET /metrics HTTP/1.1\r\nHost: t\r\n\r\n");
+  return StatusOf(reply) == 200 ? BodyOf(reply) : std::string();
+}
+
+int OpenFds(qint64 pid) {
+  return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                              .entryList(QDir::System | QDir::NoDotAndDotDot)
+                              .size());
 }
 
 uint16_t EndpointPort(const std::string& log) {
@@ -347,6 +379,108 @@ TEST(Metrics, NothingListensWithoutAnAddressAndAPortInUseIsLogged) {
       << log;
   EXPECT_EQ(FrameSensorVoltages(log).size(), 2u);
   ::close(holder);
+
+  // A review copy of the quiet one's rows, a port named in its settings file: it never serves.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("review")));
+  QFile reviewSettings(dir.filePath("review/zenkar-pro.ini"));
+  ASSERT_TRUE(reviewSettings.open(QIODevice::WriteOnly));
+  reviewSettings.write("[Zenkar settings]\r\nMetrics address = 127.0.0.1:0\r\n");
+  reviewSettings.close();
+  TProgram review(dir, "review", {"--open", dir.filePath("quiet/Userdata/Autosave")});
+  ASSERT_TRUE(review.WaitForLog("Opened for review: ", 60000)) << review.Log();
+  EXPECT_EQ(ListeningSockets(review.Pid()), std::set<std::string>{});
+  EXPECT_EQ(review.Log().find("Metrics endpoint"), std::string::npos) << review.Log();
+  EXPECT_EQ(review.Stop(), 0);
+}
+
+TEST(Metrics, TheProgramCountsItsFaultsAndStop) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The multimeter never answers, and autosaves cannot be written: a file is where their folder
+  // would be. Stop is pressed after the third cycle.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("faulty/Userdata")));
+  QFile blocker(dir.filePath("faulty/Userdata/Autosave"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  TProgram program(dir, "faulty",
+                   {"--metrics", ":0", "--sim-fault", "DmmSilent", "--test-hook",
+                    "autosave-every=2", "--test-hook", "stop-after=3"});
+  ASSERT_TRUE(program.WaitForLog("/metrics (this computer only)\n", 60000)) << program.Log();
+  const uint16_t port = EndpointPort(program.Log());
+  std::string text;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        text = Scrape(port);
+        return text.find("\nzenkar_running 0\n") != std::string::npos;
+      },
+      120000))
+      << text << program.Log();
+  for (const char* sample :
+       {"\nzenkar_cycles_total 3\n", "\nzenkar_failed_cycles_total 3\n",
+        "\nzenkar_unsaved_rows 3\n", "\nzenkar_run_errors_total 0\n",
+        "\nzenkar_pump_current_amperes ", "\nprocess_open_fds ", "\nprocess_cpu_seconds_total "})
+    EXPECT_NE(text.find(sample), std::string::npos) << sample << "\n" << text;
+  EXPECT_EQ(text.find("\nzenkar_saves_failed_total 0\n"), std::string::npos) << text;
+  // The multimeter's reading failed: no sensor voltage rather than a made-up 0.
+  EXPECT_EQ(text.find("zenkar_sensor_voltage_volts"), std::string::npos) << text;
+  EXPECT_NE(program.Stop(), -1);
+}
+
+TEST(Metrics, AFloodOfConnectionsCostsTheRunNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  constexpr rlim_t kMaxFds = 64;
+  TProgram program(dir, "flooded", {"--metrics", ":0", "--test-hook", "autosave-every=2"}, kMaxFds);
+  ASSERT_TRUE(program.WaitForLog("/metrics (this computer only)\n", 60000)) << program.Log();
+  const uint16_t port = EndpointPort(program.Log());
+  // Connections that say nothing for four cycles (two autosaves): 300 at once, then the oldest
+  // closed and a new one opened every millisecond.
+  std::atomic<bool> done{false};
+  std::atomic<int> opened{0};
+  std::thread flood([&] {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::deque<int> open;
+    while (!done) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      open.push_back(fd);
+      ++opened;
+      if (open.size() > 300) {
+        ::close(open.front());
+        open.pop_front();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    for (const int fd : open) ::close(fd);
+  });
+  int most = 0;
+  const bool cycled = WaitFor(
+      [&] {
+        most = std::max(most, OpenFds(program.Pid()));
+        return FrameSensorVoltages(program.Log()).size() >= 4 || !program.Running();
+      },
+      120000);
+  done = true;
+  flood.join();
+  EXPECT_TRUE(cycled);
+  EXPECT_GT(opened, 1000);
+  EXPECT_LT(most, static_cast<int>(kMaxFds)) << "descriptors ran out";
+  // The endpoint takes connections again, and the run goes on.
+  std::string text;
+  EXPECT_TRUE(WaitFor([&] { return !(text = Scrape(port)).empty(); }, 60000));
+  EXPECT_NE(text.find("\nzenkar_saves_failed_total 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nzenkar_failed_cycles_total 0\n"), std::string::npos) << text;
+  const size_t seen = FrameSensorVoltages(program.Log()).size();
+  EXPECT_TRUE(
+      WaitFor([&] { return FrameSensorVoltages(program.Log()).size() >= seen + 2; }, 60000));
+  EXPECT_EQ(program.Stop(), 0);
+  const std::string log = program.Log();
+  for (const char* failure :
+       {"save failed", "ended by an error", "not written", "Too many open files", "Cannot"})
+    EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
 }
 
 }  // namespace

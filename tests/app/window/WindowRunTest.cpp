@@ -1,6 +1,6 @@
 // The window end to end against the simulated bench: settings, bypass, cycles with their frames
 // and messages, the vectors, control, the slow query switch, Stop/Run, closing during a cycle,
-// failing instruments, the abandon bound, autosave and the debug page.
+// failing instruments, a run ended by an error, the abandon bound, autosave and the debug page.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -246,6 +246,29 @@ TEST_F(Window, SilentMultimeterGivesZerosAndTheLoopGoesOn) {
       << all;
   EXPECT_NE(all.find("\nCycle 5 ended by an error"), std::string::npos);
   EXPECT_EQ(CountLines("PID - control"), s->GetCount() - 2);
+}
+
+TEST_F(Window, ARunEndedByAnErrorIsNoStopForTheMetrics) {
+  StartBench();
+  WriteBypassSettings();
+  OpenWindow();
+  ASSERT_TRUE(RunCycles(1));
+  form_->ButtonStopClick();
+  EXPECT_FALSE(form_->MetricsSnapshot().Running);
+  ASSERT_TRUE(WaitUntil([&] { return form_->RunningWorkers() == 0; }, 30000));
+  // Without its multimeter the next cycle cannot start.
+  TKeithley2000_Scan_Zenkar* const multimeter = K2000;
+  K2000 = nullptr;
+  form_->ButtonRunClick();
+  const bool ended = WaitUntil([&] { return !form_->Timer1->isActive(); }, 30000);
+  K2000 = multimeter;
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back(), "Exception in CML thread!");
+  EXPECT_TRUE(form_->MetricsSnapshot().Running);
+  EXPECT_EQ(form_->MetricsSnapshot().RunErrors, 1u);
+  form_->ButtonStopClick();
+  EXPECT_FALSE(form_->MetricsSnapshot().Running);
 }
 
 TEST_F(Window, ACycleEndedByAnErrorIsLoggedOnceAndHandsBackZeros) {
