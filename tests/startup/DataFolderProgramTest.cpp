@@ -1,7 +1,9 @@
 // The program on its simulated bench with a data folder that does not exist yet, or cannot be
 // made: it is made, or the operator is told once at start-up; a close that cannot save puts the
-// rows into the temporary folder and ends with a code that says so; a termination signal ends
-// the program also while a message box or the close's question is open.
+// rows into a private file of the temporary folder, past links planted there, and ends with a
+// code that says so; a termination signal ends the program also while a message box or the
+// close's question is open, while standard output is a pipe nobody reads any more, and within
+// the bound while a save hangs; --base-dir=~/x is the home folder's x.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,12 +12,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "tests/app/journal/RowsOnDisk.h"
@@ -213,6 +220,62 @@ TEST_F(DataFolder, ATerminationSignalEndsTheWindowWhateverBoxIsOpen) {
         << err;
     EXPECT_NE(err.find("zenkar-pro: " + c.routed), std::string::npos) << err;
   }
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+const QStringList kQuickRun{"--headless", "--simulate-bypass", "--sim-speed",
+                            "8",          "--sim-time-scale",  "10"};
+
+// The temporary folder is shared: links planted at every name the fallback file could take
+// (its first name, and the temporary names of the second) are neither followed nor written, and
+// the file is the owner's alone.
+TEST_F(DataFolder, TheFallbackFileFollowsNoPlantedLinkAndIsPrivate) {
+  FileInTheWay("b/Userdata");
+  EmptyTmp();
+  const std::string victim = Path("victim");
+  std::ofstream(victim) << "precious";
+  QProcess p;
+  Start(p, Path("tmp"), false,
+        QStringList{"--base-dir", QString::fromStdString(Path("b")), "--cycles", "2"} + kQuickRun);
+  ASSERT_TRUE(p.waitForStarted());
+  // The program's clock runs ten times faster from its start.
+  const std::string pid = std::to_string(p.processId());
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 2; t <= now + 1200; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[64];
+    std::strftime(name, sizeof name, "zenkar-pro_unsaved_%Y-%m-%d_%H_%M_%S", &tm);
+    for (const std::string& planted :
+         {std::string(name) + ".txt", std::string(name) + ".txt.part-" + pid,
+          std::string(name) + "_2.txt.part-" + pid})
+      ::symlink(victim.c_str(), (Path("tmp") + "/" + planted).c_str());
+  }
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitCode(), 3) << err;
+  const std::string said = "2 rows written to ";
+  const size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  const size_t end = err.find(".txt", at);
+  ASSERT_NE(end, std::string::npos) << err;
+  const std::string file = err.substr(at + said.size(), end + 4 - at - said.size());
+  EXPECT_EQ(file.rfind(Path("tmp") + "/zenkar-pro_unsaved_", 0), 0u) << file;
+  EXPECT_EQ(file.substr(file.size() - 6), "_2.txt") << err;  // the first name was taken
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const std::string rows = Slurp(file);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3) << rows;
+  EXPECT_EQ(Slurp(victim), "precious");
+  EmptyTmp();
 }
 
 }  // namespace
