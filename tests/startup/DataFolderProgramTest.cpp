@@ -278,4 +278,91 @@ TEST_F(DataFolder, TheFallbackFileFollowsNoPlantedLinkAndIsPrivate) {
   EmptyTmp();
 }
 
+// Headless with standard output on a pipe whose reader has gone (a "| tee" ended by Ctrl-C):
+// the run goes on, writing its log file, and a termination signal still closes it with every
+// row saved.
+TEST_F(DataFolder, AClosedStandardOutputEndsNothing) {
+  const std::string base = Path("piped");
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  QProcess p;
+  p.setChildProcessModifier([w = out[1]] { ::dup2(w, STDOUT_FILENO); });
+  Start(p, Path("tmp"), false, QStringList{"--base-dir", QString::fromStdString(base)} + kQuickRun);
+  ::close(out[1]);
+  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  // Waits a little for the program's end (no event loop runs here to tell it).
+  bool ended = false;
+  const auto endedNow = [&] { return ended = ended || p.waitForFinished(50); };
+  std::string seen;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) seen.append(buf, size_t(n));
+        return journaltest::PresentedRows(seen).size() >= 2 || endedNow();
+      },
+      90000));
+  ::close(out[0]);
+  const auto logged = [&] {
+    const QStringList logs =
+        QDir(QString::fromStdString(base + "/Userdata/Logs")).entryList({"*.log"}, QDir::Files);
+    return logs.size() == 1 ? Slurp(base + "/Userdata/Logs/" + logs[0].toStdString())
+                            : std::string();
+  };
+  const size_t atClose = journaltest::PresentedRows(logged()).size();
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return journaltest::PresentedRows(logged()).size() >= atClose + 2 || endedNow(); },
+      90000));
+  ASSERT_FALSE(ended) << p.readAllStandardError().toStdString();
+  ::kill(pid_t(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
+  EXPECT_EQ(p.exitCode(), 0) << err;
+  const auto presented = journaltest::PresentedRows(logged());
+  EXPECT_GE(presented.size(), atClose + 2);
+  EXPECT_EQ(journaltest::SavedRows(QString::fromStdString(base)).size(), presented.size());
+  EXPECT_TRUE(QDir(QString::fromStdString(base + "/Userdata/Autosave"))
+                  .entryList({"*.journal"}, QDir::Files)
+                  .isEmpty());
+}
+
+// A save that hangs where no signal interrupts the main thread: the program has ended at the
+// bound with exit code 4, and the journal keeps the rows for the next start.
+TEST_F(DataFolder, TheBoundEndsAHangingClose) {
+  const std::string base = Path("hung");
+  QProcess p;
+  Start(p, Path("tmp"), false,
+        QStringList{"--base-dir", QString::fromStdString(base), "--test-hook", "autosave-every=3",
+                    "--test-hook", "hang-in-autosave=1"} +
+            kQuickRun);
+  std::string err;
+  const bool hung = testsupport::ReadUntil(
+      p, QProcess::StandardError, err,
+      [](const std::string& e) {
+        return e.find("test hook: paused in-autosave") != std::string::npos;
+      },
+      90000);
+  ::kill(pid_t(p.processId()), SIGTERM);
+  const bool ended = p.waitForFinished(60000);
+  if (!ended) ::kill(pid_t(p.processId()), SIGKILL);
+  p.waitForFinished(10000);
+  err += p.readAllStandardError().toStdString();
+  ASSERT_TRUE(hung) << err;
+  ASSERT_TRUE(ended) << "still running 60 s after the signal";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 4) << err;
+  EXPECT_NE(err.find("zenkar-pro: the close did not end within 15 s of the termination signal; "
+                     "the program ends now.\n"),
+            std::string::npos)
+      << err;
+  const QString autosave = QString::fromStdString(base + "/Userdata/Autosave");
+  const QStringList journals = QDir(autosave).entryList({"*.journal"}, QDir::Files);
+  ASSERT_EQ(journals.size(), 1);
+  // The rows of the autosave cut short, at least.
+  const std::string journal = Slurp(autosave.toStdString() + "/" + journals[0].toStdString());
+  int rows = 0;
+  for (const std::string& line : journaltest::Split(journal, '\n')) rows += line.find(';') == 20;
+  EXPECT_GE(rows, 2) << journal;
+}
+
 }  // namespace
