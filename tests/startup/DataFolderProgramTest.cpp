@@ -365,4 +365,37 @@ TEST_F(DataFolder, TheBoundEndsAHangingClose) {
   EXPECT_GE(rows, 2) << journal;
 }
 
+// --base-dir=~/x, as a desktop file or a program without a shell passes it: the home folder's x,
+// named whole in the log; the temporary files of saves killed in an earlier run there are gone.
+TEST_F(DataFolder, AHomeRelativeBaseDirIsTheHomeFolders) {
+  const std::string home = Path("home"), cwd = Path("cwd");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(cwd)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home + "/x/Userdata/Autosave")));
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string stale[] = {
+      home + "/x/Userdata/2024-01-01_00_00.txt.part-" + std::to_string(ended),
+      home + "/x/Userdata/Autosave/2024-01-01_00.txt.part-" + std::to_string(ended) + "-2"};
+  for (const std::string& f : stale) std::ofstream(f) << "cut";
+  QProcess p;
+  p.setWorkingDirectory(QString::fromStdString(cwd));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(ZK_PROGRAM_PATH, QStringList{"--base-dir=~/x", "--cycles", "1"} + kQuickRun);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_NE(out.find("Data files go to " + home + "/x/Userdata, settings are read from " + home +
+                     "/x/zenkar-pro.ini (the folder given by --base-dir)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(journaltest::SavedRows(QString::fromStdString(home + "/x")).size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cwd + "/~")));
+  for (const std::string& f : stale)
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f))) << f;
+}
+
 }  // namespace
