@@ -145,8 +145,10 @@ int main(int argc, char** argv) {
       std::cerr << "zenkar-pro: " << error << "\n";
       return 1;
     }
-    if (!args.Screenshot.empty())
+    if (!args.Screenshot.empty()) {
+      UnblockTerminationSignals();  // nothing to close the orderly way
       return ReviewScreenshotCommand(args.Open, args.Screenshot, args.Settings);
+    }
   }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));

@@ -150,8 +150,16 @@ TFormatSettings CsvFormatSettings() {
   return fs;
 }
 
+// The runs' starts as the export writes them.
+std::vector<std::string> RunTexts(const TRunSpans& runs, const TFormatSettings& fs) {
+  std::vector<std::string> texts;
+  for (const double start : runs.Start)
+    texts.push_back(FormatDateTime("yyyy-mm-dd'T'hh:nn:ss", start, fs));
+  return texts;
+}
+
 // One CSV record. No field can hold a comma, quote or line end, so none is quoted.
-void AppendCsvLine(std::string& out, const TDataRows& r, const TRunSpans& runs, size_t i,
+void AppendCsvLine(std::string& out, const TDataRows& r, size_t i, const std::string& run,
                    const TFormatSettings& fs) {
   out += std::to_string(r.Row[i]);
   out += ',';
@@ -164,8 +172,7 @@ void AppendCsvLine(std::string& out, const TDataRows& r, const TRunSpans& runs, 
   out += ',';
   if (!std::isnan(r.Temperature[i])) AppendFloatToStr(out, r.Temperature[i], fs);
   out += ',';
-  if (runs.Count() > 0)
-    out += FormatDateTime("yyyy-mm-dd'T'hh:nn:ss", runs.Start[runs.RunOf(i)], fs);
+  out += run;
   out += "\r\n";
 }
 
@@ -637,8 +644,9 @@ std::string CsvHeader() {
 }
 
 std::string CsvLine(const TDataRows& rows, const TRunSpans& runs, size_t i) {
+  const TFormatSettings fs = CsvFormatSettings();
   std::string out;
-  AppendCsvLine(out, rows, runs, i, CsvFormatSettings());
+  AppendCsvLine(out, rows, i, runs.Count() > 0 ? RunTexts(runs, fs)[runs.RunOf(i)] : "", fs);
   return out;
 }
 
@@ -652,12 +660,16 @@ TSaveResult ExportCsv(const std::string& path, const TDataRows& rows, const TRun
     return refused;
   }
   const TFormatSettings fs = CsvFormatSettings();
-  size_t i = 0;
+  const std::vector<std::string> texts = RunTexts(runs, fs);
+  const std::string none;
+  size_t i = 0, run = 0;
   bool header = true;
   TSaveResult r = WriteReplacing(path, [&](std::string& buffer) {
     if (std::exchange(header, false)) buffer += CsvHeader();
-    for (; i < rows.Count() && buffer.size() < (1u << 19); ++i)
-      AppendCsvLine(buffer, rows, runs, i, fs);
+    for (; i < rows.Count() && buffer.size() < (1u << 19); ++i) {
+      while (run + 1 < runs.Count() && runs.First[run + 1] <= i) ++run;
+      AppendCsvLine(buffer, rows, i, texts.empty() ? none : texts[run], fs);
+    }
     return i < rows.Count();
   });
   if (r.ok) r.rowsWritten = int(std::min(rows.Count(), size_t(INT_MAX)));

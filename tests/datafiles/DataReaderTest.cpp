@@ -357,11 +357,9 @@ TEST_F(DataFolder, RunsOfOneFolderStayApart) {
       c->push_back(i);
   }
   ASSERT_TRUE(ExportCsv(out, many, TRunSpans()).ok);
-  EXPECT_EQ(fs::file_size(out), CsvHeader().size() + [&] {
-    size_t bytes = 0;
-    for (size_t i = 0; i < many.Count(); ++i) bytes += CsvLine(many, TRunSpans(), i).size();
-    return bytes;
-  }());
+  size_t bytes = CsvHeader().size();
+  for (size_t i = 0; i < many.Count(); ++i) bytes += CsvLine(many, TRunSpans(), i).size();
+  EXPECT_EQ(fs::file_size(out), bytes);
   // Never onto a file it read.
   const std::string input = read.Files.front();
   const auto before = fs::file_size(input);
