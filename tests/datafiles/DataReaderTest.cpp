@@ -394,6 +394,9 @@ TEST_F(DataFolder, ATerabyteSparseFileIsReadByItsData) {
 
 // Memory that runs out while a file is read is a reason, not the end of the program.
 TEST_F(DataFolder, RunningOutOfMemoryIsAReason) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#endif
   const std::string big = dir_ + "/big.txt";
   std::ofstream(big) << kWritten;
   fs::resize_file(big, uintmax_t(10) << 30);
