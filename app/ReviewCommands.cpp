@@ -7,7 +7,6 @@
 
 #include "app/ControlPresets.h"
 #include "app/ReviewWindow.h"
-#include "chart/data/RtVectors.h"
 #include "datafiles/DataReader.h"
 
 namespace {
@@ -25,11 +24,7 @@ int ExportCsvCommand(const std::vector<std::string>& paths, const std::string& o
     return 1;
   }
   if (read.Skipped.Count > 0) Say(SkippedLinesText(read.Skipped));
-  TRtDoubleVector time, seconds, sensor, pumpV, pumpI, temperature, setpoint;
-  const TGraphVectors v{&time, &seconds, &sensor, &pumpV, &pumpI, &temperature, &setpoint};
-  MoveRowsInto(read.Rows, v);
-  const TSaveResult r =
-      ExportCsv(out, ColumnsOf(v), [&read](int i) { return read.Rows.Row[size_t(i)]; });
+  const TSaveResult r = ExportCsv(out, read.Rows, read.Runs, read.Files);
   if (!r.ok) {
     Say("could not write " + out + ": " + r.message);
     return 1;

@@ -15,6 +15,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 #include "app/MessageBox.h"
 #include "chart/axes/RtAxis.h"
 #include "chart/data/RtVectors.h"
@@ -35,6 +40,21 @@ constexpr const char* kRateLabel = "over the shown range: ";
 constexpr const char* kRateCaption = "Rate of change over the shown range: ";
 
 }  // namespace
+
+// What the window's threads hand their results to: the window while it exists.
+struct TFormReview::TLink {
+  std::mutex Lock;
+  TFormReview* Window = nullptr;
+
+  // Runs f with the window on its thread, unless the window is gone by then (its destructor
+  // drops what is posted to it).
+  void Post(std::function<void(TFormReview*)> f) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (Window)
+      QMetaObject::invokeMethod(
+          Window, [w = Window, f = std::move(f)] { f(w); }, Qt::QueuedConnection);
+  }
+};
 
 std::string ReviewTitle(const std::vector<std::string>& paths,
                         const std::vector<std::string>& files, int64_t rows) {
@@ -57,7 +77,11 @@ std::string ReviewTitle(const std::vector<std::string>& paths,
 }
 
 TFormReview::TFormReview(std::vector<std::string> paths, QWidget* parent)
-    : QWidget(parent), fPaths(std::move(paths)), fProgress(std::make_shared<TReadProgress>()) {
+    : QWidget(parent),
+      fPaths(std::move(paths)),
+      fProgress(std::make_shared<TReadProgress>()),
+      fLink(std::make_shared<TLink>()) {
+  fLink->Window = this;
   setObjectName(QStringLiteral("FormReview"));
   setWindowFlag(Qt::Window);
   setWindowTitle(QString::fromStdString(ReviewTitle(fPaths, {}, 0)));
@@ -84,8 +108,8 @@ TFormReview::TFormReview(std::vector<std::string> paths, QWidget* parent)
 
 TFormReview::~TFormReview() {
   fProgress->Cancel = true;
-  if (fReader.joinable()) fReader.join();
-  if (fExporter.joinable()) fExporter.join();
+  const std::lock_guard<std::mutex> hold(fLink->Lock);
+  fLink->Window = nullptr;
 }
 
 void TFormReview::BuildWindow() {
@@ -155,15 +179,21 @@ int TFormReview::Rows() const {
 }
 
 void TFormReview::Open() {
-  if (fReader.joinable()) return;
+  if (fReading) return;
+  fReading = true;
   ProgressBarReading->setValue(0);
   ProgressBarReading->show();
-  fReader = std::thread([this, paths = fPaths, progress = fProgress] {
-    auto read = std::make_shared<TDataRead>(ReadDataFiles(paths, progress.get()));
-    // Dropped with the window when it is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, read] { Finish(read); }, Qt::QueuedConnection);
-  });
+  std::thread([link = fLink, paths = fPaths, progress = fProgress] {
+    auto read = std::make_shared<TDataRead>();
+    try {
+      *read = ReadDataFiles(paths, progress.get());
+    } catch (const std::exception& e) {
+      *read = TDataRead();
+      read->Error = "Cannot read " + (paths.empty() ? std::string() : paths.front()) + ": " +
+                    (dynamic_cast<const std::bad_alloc*>(&e) ? "not enough memory" : e.what());
+    }
+    link->Post([read](TFormReview* w) { w->Finish(read); });
+  }).detach();
 }
 
 void TFormReview::ShowProgress() {
@@ -173,7 +203,6 @@ void TFormReview::ShowProgress() {
 
 void TFormReview::Finish(std::shared_ptr<TDataRead> read) {
   fDone = true;
-  if (fReader.joinable()) fReader.join();
   ProgressBarReading->hide();
   if (read->Cancelled) return;
   if (!read->Ok) {
@@ -186,6 +215,8 @@ void TFormReview::Finish(std::shared_ptr<TDataRead> read) {
   fSkipped = read->Skipped;
   for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage}) g->BeginUpdate();
   MoveRowsInto(read->Rows, Vectors);
+  fRuns = std::move(read->Runs);
+  KeepRunsApart();
   for (TRtGraph2D* g : {RtGraph2DPumpCurrent, RtGraph2DSensorVoltage}) g->EndUpdate();
   fRowNumbers.Assign(read->Rows.Row);
   read.reset();
@@ -267,8 +298,25 @@ void TFormReview::PrepareForPicture() {
   layout()->activate();
 }
 
+void TFormReview::KeepRunsApart() {
+  TRtPenEventHandler pen;
+  if (fRuns.Count() > 1)
+    pen = [this](TRtSeries* s, TRtPenEventArgs& a) {
+      // The segment from a plotted point to the next one.
+      const std::vector<int>& plotted = s->PointIndex();
+      const auto end = plotted.begin() + s->PointCount();
+      const auto next = std::upper_bound(plotted.begin(), end, a.Index);
+      if (next != end) a.Visible = fRuns.RunOf(size_t(a.Index)) == fRuns.RunOf(size_t(*next));
+    };
+  const TGraphObjects& g = Graphs;
+  for (TRtSeries* s : std::initializer_list<TRtSeries*>{
+           g.RtPointSeriesPumpCurrent, g.RtPointSeriesSensorVoltage, g.RtPointSeriesPumpVoltage,
+           g.RtPointSeriesTemperature, g.RtLineSeriesTargetSetpoint})
+    s->OnGetPen = pen;
+}
+
 TSaveResult TFormReview::ExportCsv(const std::string& path) const {
-  return ::ExportCsv(path, ColumnsOf(Vectors), [this](int i) { return fRowNumbers.At(size_t(i)); });
+  return ::ExportCsv(path, RowsOf(Vectors, fRowNumbers), fRuns, fFiles);
 }
 
 void TFormReview::ButtonExportCsvClick() {
@@ -285,20 +333,32 @@ void TFormReview::ButtonExportCsvClick() {
 
 void TFormReview::StartExport(const std::string& path) {
   if (Exporting() || !fLoaded) return;
+  // A copy of its own: the export goes on when the window is closed.
+  std::shared_ptr<const TDataRows> rows;
+  try {
+    rows = std::make_shared<const TDataRows>(RowsOf(Vectors, fRowNumbers));
+  } catch (const std::bad_alloc&) {
+    ShowMessage("Export failed.\r\n\r\nNot enough memory");
+    return;
+  }
+  fExporting = true;
   ButtonExportCsv->setEnabled(false);
   ButtonExportCsv->setText(QStringLiteral("Exporting..."));
-  // Nothing writes the vectors once read, so the thread may read them beside the graphs.
-  fExporter = std::thread([this, path] {
-    auto r = std::make_shared<TSaveResult>(ExportCsv(path));
-    QMetaObject::invokeMethod(
-        this,
-        [this, r] {
-          fExporter.join();
-          ButtonExportCsv->setText(QStringLiteral("Export CSV..."));
-          ButtonExportCsv->setEnabled(true);
-          if (!r->ok) ShowMessage("Export failed.\r\n\r\n" + r->message);
-          Q_EMIT Exported(r->ok);
-        },
-        Qt::QueuedConnection);
-  });
+  std::thread([link = fLink, path, rows, runs = fRuns, files = fFiles] {
+    TSaveResult r;
+    try {
+      r = ::ExportCsv(path, *rows, runs, files);
+    } catch (const std::exception& e) {
+      r.message = dynamic_cast<const std::bad_alloc*>(&e) ? "Not enough memory" : e.what();
+    }
+    link->Post([r](TFormReview* w) { w->ExportEnded(r); });
+  }).detach();
+}
+
+void TFormReview::ExportEnded(const TSaveResult& r) {
+  fExporting = false;
+  ButtonExportCsv->setText(QStringLiteral("Export CSV..."));
+  ButtonExportCsv->setEnabled(true);
+  if (!r.ok) ShowMessage("Export failed.\r\n\r\n" + r.message);
+  Q_EMIT Exported(r.ok);
 }

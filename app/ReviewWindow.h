@@ -1,7 +1,8 @@
 // A window of its own for a finished run: data files read off the main thread into vectors of
-// its own, the main window's two graphs built by the same binding code, a bar with the time
-// axis, the extra curves, the rate of change over the range shown, and the export for
-// analysis. It never touches the live run.
+// its own, the main window's two graphs built by the same binding code (no line joins two runs),
+// a bar with the time axis, the extra curves, the rate of change over the range shown, and the
+// export for analysis. It never touches the live run, and never waits for its threads: closed,
+// it leaves them to end on their own.
 #pragma once
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/GraphBindings.h"
@@ -37,17 +37,18 @@ class TFormReview : public QWidget {
 
  public:
   explicit TFormReview(std::vector<std::string> paths, QWidget* parent = nullptr);
-  // Stops a reading that still runs.
+  // Asks a reading that still runs to stop, without waiting for it or for an export.
   ~TFormReview() override;
 
   // Starts reading the paths on a thread of its own.
   void Open();
-  bool Reading() const { return fReader.joinable() && !fDone; }
+  bool Reading() const { return fReading && !fDone; }
   bool IsLoaded() const { return fLoaded; }
   const std::string& Error() const { return fError; }
   int Rows() const;
   const std::vector<std::string>& Files() const { return fFiles; }
   const TRowNumbers& RowNumbers() const { return fRowNumbers; }
+  const TRunSpans& Runs() const { return fRuns; }
   const TSkippedLines& Skipped() const { return fSkipped; }
 
   // The bar's choices applied to the graphs.
@@ -60,10 +61,10 @@ class TFormReview : public QWidget {
   void PrepareForPicture();
 
   TSaveResult ExportCsv(const std::string& path) const;
-  // The export on a thread of its own, the button off until it is done; a failure is told in a
-  // message box.
+  // The export of a copy of the rows on a thread of its own, the button off until it is done; a
+  // failure is told in a message box.
   void StartExport(const std::string& path);
-  bool Exporting() const { return fExporter.joinable(); }
+  bool Exporting() const { return fExporting; }
   void ButtonExportCsvClick();
 
   // Notes for the operator (lines left out); a message box unless set.
@@ -92,21 +93,29 @@ class TFormReview : public QWidget {
   void Exported(bool ok);
 
  private:
+  struct TLink;
+
   void BuildWindow();
   void ShowProgress();
   void Finish(std::shared_ptr<TDataRead> read);
+  void ExportEnded(const TSaveResult& r);
+  // A line of a graph ends with its run.
+  void KeepRunsApart();
   void Note(const std::string& text);
 
   std::vector<std::string> fPaths;
   std::vector<std::string> fFiles;
   TRowNumbers fRowNumbers;
+  TRunSpans fRuns;
   TSkippedLines fSkipped;
   std::string fError;
   bool fLoaded = false;
+  bool fReading = false;
   bool fDone = false;
+  bool fExporting = false;
   std::shared_ptr<TReadProgress> fProgress;
-  std::thread fReader;
-  std::thread fExporter;
+  // Shared with the threads, which hand their results over through it.
+  std::shared_ptr<TLink> fLink;
   QTimer* fTimer = nullptr;
   double fRate = 0;
   double fRateStart = 0, fRateStop = 0;

@@ -3,14 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "app/LogView.h"
 #include "app/MessageBox.h"
@@ -21,10 +23,9 @@ namespace {
 
 int gSignalFd[2] = {-1, -1};
 std::atomic<int64_t> gSignalAtMs{-1};
-volatile sig_atomic_t gBoundExitCode = kExitRowsLost;
+std::atomic<int> gBoundExitCode{kExitRowsLost};
 bool gMessagesRedirected = false;
 
-static_assert(std::atomic<int64_t>::is_always_lock_free, "used in a signal handler");
 static_assert(kCloseBoundSeconds == 15, "the text below names the bound");
 constexpr char kBoundText[] =
     "zenkar-pro: the close did not end within 15 s of the termination signal; the program ends "
@@ -36,20 +37,37 @@ int64_t MonotonicMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Only what is safe in a signal handler: the time and the bound of the first signal, and the
-// byte that wakes the event loop.
-void OnSignal(int) {
-  const int saved = errno;
-  int64_t none = -1;
-  if (gSignalAtMs.compare_exchange_strong(none, MonotonicMs())) ::alarm(kCloseBoundSeconds);
-  const char c = 1;
-  if (gSignalFd[0] >= 0) (void)!::write(gSignalFd[0], &c, 1);
-  errno = saved;
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  return set;
 }
 
-void OnBound(int) {
-  (void)!::write(STDERR_FILENO, kBoundText, sizeof kBoundText - 1);
-  ::_exit(gBoundExitCode);
+// The signals' own thread: each signal wakes the event loop; once the bound of the first has
+// passed the process ends, whatever its other threads are doing.
+void TakeSignals() {
+  const sigset_t set = TerminationSet();
+  for (;;) {
+    const int64_t at = gSignalAtMs.load();
+    int sig = -1;
+    if (at < 0) {
+      sig = ::sigwaitinfo(&set, nullptr);
+    } else {
+      const int64_t left = at + int64_t(kCloseBoundSeconds) * 1000 - MonotonicMs();
+      if (left <= 0) {
+        (void)!::write(STDERR_FILENO, kBoundText, sizeof kBoundText - 1);
+        ::_exit(gBoundExitCode.load());
+      }
+      const timespec wait{time_t(left / 1000), long(left % 1000) * 1000000};
+      sig = ::sigtimedwait(&set, nullptr, &wait);
+    }
+    if (sig < 0) continue;  // the bound's time, or an interruption
+    int64_t none = -1;
+    gSignalAtMs.compare_exchange_strong(none, MonotonicMs());
+    const char c = 1;
+    (void)!::write(gSignalFd[0], &c, 1);
+  }
 }
 
 // A message box's text as one line of standard error and as lines of the log.
@@ -65,16 +83,28 @@ void ReportMessage(const std::string& text) {
 
 }  // namespace
 
+void BlockTerminationSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  const sigset_t set = TerminationSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void UnblockTerminationSignals() {
+  const sigset_t set = TerminationSet();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 int InstallTerminationSignals() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gSignalFd) != 0)
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gSignalFd) != 0) {
+    UnblockTerminationSignals();
     return -1;
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sa.sa_handler = OnBound;
-  sigaction(SIGALRM, &sa, nullptr);
-  sa.sa_handler = OnSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  }
+  try {
+    std::thread(TakeSignals).detach();
+  } catch (const std::system_error&) {
+    UnblockTerminationSignals();
+    return -1;
+  }
   return gSignalFd[1];
 }
 

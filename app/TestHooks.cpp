@@ -2,8 +2,10 @@
 
 #include <QTimer>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "app/MessageBox.h"
@@ -15,6 +17,20 @@ namespace {
 [[noreturn]] void PauseForGood(const char* name) {
   std::fprintf(stderr, "test hook: paused %s\n", name);
   std::fflush(stderr);
+  for (;;) ::pause();
+}
+
+// The thread waits until a child made with vfork ends, a wait in which it runs no signal handler
+// (only SIGKILL ends it); the child waits for the program to end.
+[[noreturn]] void HangForGood(const char* name) {
+  std::fprintf(stderr, "test hook: paused %s\n", name);
+  std::fflush(stderr);
+  const pid_t parent = ::getpid();
+  if (::vfork() == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    for (;;) ::pause();
+  }
   for (;;) ::pause();
 }
 
@@ -42,6 +58,11 @@ bool ApplyTestHooks(const std::vector<std::string>& hooksAsked, TFormZenkar2& wi
       hooks.AfterRow = [n, seen = 0](int row, int firstRow, int rows) mutable {
         if (rows - firstRow < 2 || row != firstRow) return;
         if (++seen == n) PauseForGood("in-autosave");
+      };
+    } else if (name == "hang-in-autosave") {
+      hooks.AfterRow = [n, seen = 0](int row, int firstRow, int rows) mutable {
+        if (rows - firstRow < 2 || row != firstRow) return;
+        if (++seen == n) HangForGood("in-autosave");
       };
     } else if (name == "pause-after-autosave") {
       hooks.AfterAutosave = [n, seen = 0]() mutable {

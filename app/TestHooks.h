@@ -4,6 +4,8 @@
 //                             first row is in the file
 //   pause-after-autosave=K    stop for good once the K-th autosave is durable, before the
 //                             journal is emptied
+//   hang-in-autosave=K        as pause-in-autosave, but in a wait that no signal interrupts
+//                             (as a write to a network file system whose server is gone)
 //   report-dialogs=1          print "test hook: dialog: <text>" on standard error as each
 //                             message box, question or folder chooser opens
 //   stop-after=N              press Stop once the N-th cycle is presented

@@ -21,6 +21,10 @@ TDataColumns TFormZenkar2::Columns() const {
 
 void TFormZenkar2::StartJournal() {
   const TJournalLog log = [](const std::string& line) { AddToLog(line); };
+  // Temporary files of saves that a killed run left behind.
+  for (const std::string& folder :
+       {UserdataFolder(fBaseDir), AutosaveFolder(fBaseDir), RecoveredFolder(fBaseDir)})
+    RemoveStalePartFiles(folder);
   RecoverJournals(fBaseDir, log);
   fJournal = std::make_unique<TRunJournal>(fBaseDir, Now(), log);
 }

@@ -92,8 +92,11 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the toolkit or anything else starts a thread.
+  BlockTerminationSignals();
   const QString version = QStringLiteral(ZK_VERSION);
   int rc = 0;
+  if (InformationRequested(argc, argv) || ExportRequested(argc, argv)) UnblockTerminationSignals();
   if (InformationRequested(argc, argv)) {
     // No window system needed, so this works without a display as well.
     QCoreApplication core(argc, argv);
@@ -142,8 +145,10 @@ int main(int argc, char** argv) {
       std::cerr << "zenkar-pro: " << error << "\n";
       return 1;
     }
-    if (!args.Screenshot.empty())
+    if (!args.Screenshot.empty()) {
+      UnblockTerminationSignals();  // nothing to close the orderly way
       return ReviewScreenshotCommand(args.Open, args.Screenshot, args.Settings);
+    }
   }
   const TStartupFolders folders = ResolveStartupFolders(
       CurrentFolderEnvironment(args.BaseDir, QCoreApplication::applicationDirPath().toStdString()));
@@ -219,8 +224,12 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<TFormZenkar2> window;
   std::function<void(const std::string&)> print;
+  // Once standard output is closed by its reader (a pipe into a program that ended), it fails and
+  // stays failed: nothing more is printed, the run goes on, and the log file keeps every line.
   if (args.Headless)
-    print = [](const std::string& line) { std::cout << line << '\n' << std::flush; };
+    print = [](const std::string& line) {
+      if (std::cout) std::cout << line << '\n' << std::flush;
+    };
   options.LineHook = print;
   window = std::make_unique<TFormZenkar2>(options);
   // After the search, which replaces the log with its findings.

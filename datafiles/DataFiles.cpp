@@ -5,8 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 
@@ -113,8 +120,29 @@ void EnsureFolder(const std::string& path, const char* message, const TSaveLine&
   if (!MakeFolder(path) && folderMessage) folderMessage(message);
 }
 
+// Between a file's name and the number of the process that writes it under a temporary name.
+constexpr const char* kPartInfix = ".part-";
+
+// The mode a new file gets when nothing says otherwise: 0666 less the process's umask, read
+// without changing it (umask() would, for every thread at once).
+mode_t DefaultFileMode() {
+  static const mode_t mask = [] {
+    mode_t m = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "Umask:", 6) == 0) m = mode_t(std::strtoul(line + 6, nullptr, 8));
+      std::fclose(f);
+    }
+    return m;
+  }();
+  return 0666 & ~mask;
+}
+
 // An open data file with an output buffer written in large blocks. A failure throws TIoFailure
-// and leaves the file as it was before (cut back, or removed when this save created it).
+// and leaves the file as it was before (cut back, or removed when this save created it). Files
+// this writer creates for itself (temporary and private files) are made with O_EXCL, so that
+// nothing planted at their name (a link, a file of another user) is followed or written.
 class TDataFileWriter {
  public:
   static constexpr size_t kBlock = 1 << 20;
@@ -133,9 +161,46 @@ class TDataFileWriter {
     }
   }
   void OpenNew(const std::string& path) { Open(path, path, O_WRONLY | O_CREAT | O_EXCL, true); }
-  // Writes into a temporary file that replaces path at Finish.
+  // Writes into a temporary file "<path>.part-<pid>" (another number after it when that name is
+  // taken), readable by the owner alone while it is written, that replaces path at Finish with
+  // the mode the file had, or the usual one for a new file.
   void OpenReplacing(const std::string& path) {
-    Open(path + ".part-" + std::to_string(::getpid()), path, O_WRONLY | O_CREAT | O_TRUNC, true);
+    const std::string part = path + kPartInfix + std::to_string(::getpid());
+    for (int n = 1;; ++n) {
+      const std::string name = n == 1 ? part : part + "-" + std::to_string(n);
+      fFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fFd >= 0) {
+        Opened(name, path, true);
+        struct stat st {};
+        fFinalMode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
+                                                                           : DefaultFileMode();
+        return;
+      }
+      if (errno != EEXIST || n == 100) throw TIoFailure(errno, BaseName(path));
+    }
+  }
+  // A new file in folder, readable by the owner alone, named name(1), name(2) ... up to
+  // name(100), the first that names nothing yet, then a name with random letters before its
+  // extension. Returns its path.
+  std::string OpenPrivate(const std::string& folder,
+                          const std::function<std::string(int n)>& name) {
+    for (int n = 1; n <= 100; ++n) {
+      const std::string path = folder + "/" + name(n);
+      fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fFd >= 0) {
+        Opened(path, path, true);
+        return path;
+      }
+      if (errno != EEXIST) throw TIoFailure(errno, name(1));
+    }
+    const std::string first = name(1);
+    const size_t dot = first.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : first.substr(dot);
+    std::string path = folder + "/" + first.substr(0, first.size() - ext.size()) + "_XXXXXX" + ext;
+    fFd = ::mkostemps(path.data(), int(ext.size()), O_CLOEXEC);
+    if (fFd < 0) throw TIoFailure(errno, first);
+    Opened(path, path, true);
+    return path;
   }
 
   std::string& Buffer() { return fBuffer; }
@@ -149,6 +214,7 @@ class TDataFileWriter {
   // Makes the file durable (data, and its name when this save created or replaces it).
   void Finish() {
     Flush();
+    if (fOpenPath != fTargetPath && ::fchmod(fFd, fFinalMode) != 0) Fail(errno);
     if (::fdatasync(fFd) != 0 && errno != EINVAL) Fail(errno);
     const int fd = fFd;
     fFd = -1;
@@ -166,12 +232,15 @@ class TDataFileWriter {
 
  private:
   void Open(const std::string& openPath, const std::string& targetPath, int flags, bool created) {
+    fFd = ::open(openPath.c_str(), flags | O_CLOEXEC, 0666);
+    if (fFd < 0) throw TIoFailure(errno, BaseName(targetPath));
+    Opened(openPath, targetPath, created);
+  }
+  void Opened(const std::string& openPath, const std::string& targetPath, bool created) {
     fOpenPath = openPath;
     fTargetPath = targetPath;
     fCreated = created;
     fBuffer.reserve(kBlock + 4096);
-    fFd = ::open(openPath.c_str(), flags | O_CLOEXEC, 0666);
-    if (fFd < 0) throw TIoFailure(errno, BaseName(targetPath));
   }
 
   void Flush() {
@@ -213,6 +282,7 @@ class TDataFileWriter {
   bool fCreated = false;
   bool fCanRollback = false;
   off_t fRollbackSize = 0;
+  mode_t fFinalMode = 0600;
   std::string fBuffer;
 };
 
@@ -257,8 +327,16 @@ TSaveResult Guarded(const std::string& path, F&& body) {
   return result;
 }
 
+// How WriteRows opens its file.
+enum class TRowsFile {
+  Append,   // appended to, or created with the header
+  Replace,  // a new file with the header that replaces the one there when complete
+  Private,  // a new file of the owner alone, named by the caller's names (SaveUnsavedRows)
+};
+
 TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::string& path,
-                      bool append, const TSaveLine& log) {
+                      TRowsFile how, const TSaveLine& log,
+                      const std::function<std::string(int n)>& privateName = {}) {
   return Guarded(path, [&](TSaveResult& result) {
     if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
     const TReaders readers(columns);
@@ -267,15 +345,15 @@ TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::stri
     const int rows = columns.Time->GetCount();
 
     TDataFileWriter file;
-    const bool exists = FileExists(path);
-    if (append && exists) {
+    if (how == TRowsFile::Append && FileExists(path)) {
       file.OpenAppend(path);
     } else {
-      if (append) {
+      if (how == TRowsFile::Append)
         file.OpenNew(path);
-      } else {
+      else if (how == TRowsFile::Replace)
         file.OpenReplacing(path);
-      }
+      else
+        result.path = file.OpenPrivate(path, privateName);
       file.Buffer() += DataFileHeader();
     }
     const long long total = static_cast<long long>(rows) - firstRow;
@@ -294,29 +372,44 @@ TSaveResult WriteRows(const TDataColumns& columns, int firstRow, const std::stri
   });
 }
 
-// The export's fixed separators: decimal point, ":" in the time.
-TFormatSettings CsvFormatSettings() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ".";
-  fs.TimeSeparator = ":";
-  return fs;
+// The number of the process that wrote a temporary file "<name>.part-<pid>[-<n>]"; 0 for
+// another name.
+pid_t PartFileWriter(const std::string& name) {
+  const size_t at = name.rfind(kPartInfix);
+  if (at == std::string::npos || at == 0) return 0;
+  const std::string_view rest = std::string_view(name).substr(at + std::strlen(kPartInfix));
+  long long pid = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (ec != std::errc() || pid <= 0 || pid > INT_MAX) return 0;
+  std::string_view tail(end, size_t(rest.data() + rest.size() - end));
+  if (!tail.empty()) {
+    long long n = 0;
+    if (tail.front() != '-') return 0;
+    tail.remove_prefix(1);
+    const auto [nend, nec] = std::from_chars(tail.data(), tail.data() + tail.size(), n);
+    if (nec != std::errc() || nend != tail.data() + tail.size()) return 0;
+  }
+  return pid_t(pid);
 }
 
-// One CSV record. No field can hold a comma, quote or line end, so none is quoted.
-void AppendCsvLine(std::string& out, const TReaders& r, const TRowNumberOf& rowNumber, int i,
-                   const TFormatSettings& fs) {
-  out += std::to_string(rowNumber(i));
-  out += ',';
-  out += FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", r.Time.Get(i), fs);
-  for (const TColumnReader* c :
-       {&r.Seconds, &r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent}) {
-    out += ',';
-    AppendFloatToStr(out, c->Get(i), fs);
-  }
-  out += ',';
-  const double temperature = r.Temperature.Get(i);
-  if (!r.TemperatureVector->IsOutlier(i)) AppendFloatToStr(out, temperature, fs);
-  out += "\r\n";
+// Whether the process pid may still be writing a temporary file of ours: it runs and is this
+// program (the same program file, or a program of the same name), or it cannot be told.
+bool MayBeOurs(pid_t pid) {
+  if (pid == ::getpid()) return false;  // nothing of this process is written yet at its start
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  struct stat theirs {
+  }, ours{};
+  if (::stat((proc + "/exe").c_str(), &theirs) != 0 || ::stat("/proc/self/exe", &ours) != 0)
+    return true;
+  if (theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino) return true;
+  const auto comm = [](const std::string& path) {
+    std::ifstream f(path);
+    std::string name;
+    std::getline(f, name);
+    return name;
+  };
+  return comm(proc + "/comm") == comm("/proc/self/comm");
 }
 
 }  // namespace
@@ -432,7 +525,7 @@ TSaveResult SaveAll(const std::string& baseDir, const TDataColumns& columns, TDa
   EnsureFolder(AutosaveFolder(baseDir), kNoAutosaveFolderText, folderMessage);
   Emit(log, "");
   Emit(log, kSavingAllText);
-  TSaveResult r = WriteRows(columns, 0, SaveAllPath(baseDir, now), false, log);
+  TSaveResult r = WriteRows(columns, 0, SaveAllPath(baseDir, now), TRowsFile::Replace, log);
   if (r.ok) Emit(log, kSaveDoneText);
   return r;
 }
@@ -443,7 +536,8 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
   EnsureFolder(AutosaveFolder(baseDir), kNoAutosaveFolderText, folderMessage);
   Emit(log, "");
   Emit(log, kAutosavingText);
-  TSaveResult r = WriteRows(columns, AutosaveStartRow, AutosavePath(baseDir, now), true, log);
+  TSaveResult r =
+      WriteRows(columns, AutosaveStartRow, AutosavePath(baseDir, now), TRowsFile::Append, log);
   if (r.ok) {
     Emit(log, kSaveDoneText);
     AutosaveStartRow = columns.Time->GetCount();
@@ -453,12 +547,10 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
 
 TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& columns, int firstRow,
                             TDateTime now) {
-  std::string path;
-  for (int n = 1; n <= 100; ++n) {
-    path = folder + "/" + UnsavedRowsFileName(now, n);
-    if (!FileExists(path)) break;
-  }
-  return WriteRows(columns, firstRow, path, false, {});
+  TSaveResult r = WriteRows(columns, firstRow, folder, TRowsFile::Private, {},
+                            [now](int n) { return UnsavedRowsFileName(now, n); });
+  if (r.path == folder) r.path = folder + "/" + UnsavedRowsFileName(now);
+  return r;
 }
 
 TSaveResult AppendLine(const std::string& path, const std::string& header,
@@ -484,35 +576,28 @@ TSaveResult AppendLine(const std::string& path, const std::string& header,
   return result;
 }
 
-std::string CsvHeader() {
-  return "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,"
-         "temperature_C\r\n";
-}
-
-std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i) {
-  if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
-  std::string out;
-  AppendCsvLine(out, TReaders(columns), rowNumber, i, CsvFormatSettings());
-  return out;
-}
-
-TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
-                      const TRowNumberOf& rowNumber) {
-  return Guarded(path, [&](TSaveResult& result) {
-    if (!AllColumns(columns)) throw std::invalid_argument("A data column is missing");
-    const TReaders readers(columns);
-    const TFormatSettings fs = CsvFormatSettings();
+TSaveResult WriteReplacing(const std::string& path, const TNextBytes& next) {
+  return Guarded(path, [&](TSaveResult&) {
     TDataFileWriter file;
     file.OpenReplacing(path);
-    file.Buffer() += CsvHeader();
-    const int rows = columns.Time->GetCount();
-    for (int i = 0; i < rows; ++i) {
-      AppendCsvLine(file.Buffer(), readers, rowNumber, i, fs);
-      file.FlushIfFull();
-      ++result.rowsWritten;
-    }
+    while (next(file.Buffer())) file.FlushNow();
     file.Finish();
   });
+}
+
+int RemoveStalePartFiles(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = PartFileWriter(name);
+    std::error_code typeError;
+    if (pid == 0 || !it->is_regular_file(typeError) || MayBeOurs(pid)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  if (removed > 0) SyncFolder(folder);
+  return removed;
 }
 
 std::string SaveFailureText(const TSaveResult& result, TDateTime now) {

@@ -87,27 +87,32 @@ TSaveResult Autosave(const std::string& baseDir, const TDataColumns& columns, in
                      TDateTime now, const TSaveLine& log, const TSaveLine& folderMessage = {});
 
 // Rows firstRow .. count-1 after the header, for rows the data folder could not take: a new file
-// in folder (which must exist) named UnsavedRowsFileName(now, n) with the first n that names no
-// file there yet. No progress lines.
+// in folder (which must exist), readable by the owner alone, named UnsavedRowsFileName(now, n)
+// with the first n that names nothing there yet (a random name after 100 of them). Made with
+// O_EXCL, so a link or a file planted at such a name in a shared folder is never written. No
+// progress lines.
 TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& columns, int firstRow,
                             TDateTime now);
 // One line (bytes as they stand, line end included) appended to path, the file created with
 // header first when it does not exist; durable once it returns ok. A failure leaves the file as
 // it was.
 TSaveResult AppendLine(const std::string& path, const std::string& header, const std::string& line);
-// ---- Export for analysis: RFC 4180 CSV, comma-separated, decimal point, CR LF, one header line;
-// the time in ISO 8601 local time with milliseconds, a missing (outlier) temperature empty.
+// ---- Writing whole files
 
-// "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,temperature_C"
-std::string CsvHeader();
-// The number the row of index i had in its file (in the live vectors: i + 1).
-using TRowNumberOf = std::function<int64_t(int i)>;
-// Row i of the columns.
-std::string CsvLine(const TDataColumns& columns, const TRowNumberOf& rowNumber, int i);
-// Every row into a new file at path (an earlier one is replaced only when the export is
-// complete).
-TSaveResult ExportCsv(const std::string& path, const TDataColumns& columns,
-                      const TRowNumberOf& rowNumber);
+// Appends the next piece of the file's bytes to the buffer, which is written after each piece
+// (a few hundred kB make a good piece); false once there are no more (what it appended then
+// still counts).
+using TNextBytes = std::function<bool(std::string& buffer)>;
+// A new file at path, written through a temporary file "<path>.part-<pid>" readable by the owner
+// alone, that replaces path (keeping its mode) only when it is complete and durable. A failure
+// leaves path as it was.
+TSaveResult WriteReplacing(const std::string& path, const TNextBytes& next);
+
+// At the start, before this process writes any: removes the temporary files "<name>.part-<pid>"
+// in folder that a process left behind when it was killed while writing, those whose process
+// has ended or is another program (this process's own number counts as ended). Returns how
+// many went.
+int RemoveStalePartFiles(const std::string& folder);
 
 // "Disk full (name)", "File access denied (name)" ... for a failed file operation.
 std::string IoErrorText(int err, const std::string& file);
@@ -120,6 +125,8 @@ struct TDataFileHooks {
   std::function<void(int row, int firstRow, int rows)> AfterRow;
   // An autosave is durable and the journal not yet emptied.
   std::function<void()> AfterAutosave;
+  // A data file is about to be read for a review (on the reading thread).
+  std::function<void(const std::string& file)> BeforeRead;
 };
 void SetDataFileHooks(TDataFileHooks hooks);
 const TDataFileHooks& DataFileHooks();

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
+#include <utility>
 
 #include "chart/data/RtVectors.h"
 #include "platform/AsciiCase.h"
@@ -125,12 +127,65 @@ void ForEachColumn(TDataRows& r, F&& f) {
     f(*c);
 }
 
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool HasTxtExtension(const std::string& name) {
   return name.size() > 4 && AsciiSameText(std::string_view(name).substr(name.size() - 4), ".txt");
 }
 
 std::string CannotRead(const std::string& path, const std::string& reason) {
   return "Cannot read " + path + ": " + reason;
+}
+
+constexpr const char* kNotRegular = "not a regular file";
+
+// The export's fixed separators: decimal point, ":" in the time.
+TFormatSettings CsvFormatSettings() {
+  TFormatSettings fs;
+  fs.DecimalSeparator = ".";
+  fs.TimeSeparator = ":";
+  return fs;
+}
+
+// The runs' starts as the export writes them.
+std::vector<std::string> RunTexts(const TRunSpans& runs, const TFormatSettings& fs) {
+  std::vector<std::string> texts;
+  for (const double start : runs.Start)
+    texts.push_back(FormatDateTime("yyyy-mm-dd'T'hh:nn:ss", start, fs));
+  return texts;
+}
+
+// One CSV record. No field can hold a comma, quote or line end, so none is quoted.
+void AppendCsvLine(std::string& out, const TDataRows& r, size_t i, const std::string& run,
+                   const TFormatSettings& fs) {
+  out += std::to_string(r.Row[i]);
+  out += ',';
+  out += FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", r.Time[i], fs);
+  for (const std::vector<double>* c :
+       {&r.Seconds, &r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent}) {
+    out += ',';
+    AppendFloatToStr(out, (*c)[i], fs);
+  }
+  out += ',';
+  if (!std::isnan(r.Temperature[i])) AppendFloatToStr(out, r.Temperature[i], fs);
+  out += ',';
+  out += run;
+  out += "\r\n";
+}
+
+// The inputs' file that path names (the same file by device and inode), or none.
+std::string InputAt(const std::string& path, const std::vector<std::string>& inputs) {
+  struct stat out {};
+  if (::stat(path.c_str(), &out) != 0) return {};
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      return input;
+  }
+  return {};
 }
 
 }  // namespace
@@ -199,6 +254,12 @@ void TDataFileParser::Feed(std::string_view bytes) {
       EndLine(piece, true);
     }
   }
+}
+
+void TDataFileParser::SkipHole() {
+  fStart = false;
+  fOverlong = true;
+  fPartial.clear();
 }
 
 void TDataFileParser::Finish() {
@@ -282,10 +343,47 @@ void ParseDataFile(std::string_view bytes, TDataRows& rows, TSkippedLines& skipp
 
 // ---- Joining
 
-size_t JoinRows(TDataRows& r) {
+size_t TRunSpans::RunOf(size_t row) const {
+  return size_t(std::upper_bound(First.begin(), First.end(), row) - First.begin()) - 1;
+}
+
+size_t JoinRows(TDataRows& r, TRunSpans* runs) {
+  constexpr double kSecond = 1.0 / 86400;
   const size_t n = r.Count();
-  const auto less = [&r](size_t a, size_t b) {
-    return r.Time[a] < r.Time[b] || (r.Time[a] == r.Time[b] && r.Row[a] < r.Row[b]);
+  const auto startOf = [&r](size_t i) {
+    const double start = r.Time[i] - r.Seconds[i] * kSecond;
+    return std::isfinite(start) ? start : r.Time[i];
+  };
+  // Each row's run as an ordinal of the runs' starts; none kept for a single run, the common
+  // case, which then costs no memory beyond the rows.
+  std::vector<uint32_t> run;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (size_t i = 0; i < n; ++i) {
+    lo = std::min(lo, startOf(i));
+    hi = std::max(hi, startOf(i));
+  }
+  if (n > 0 && hi - lo > kSecond) {
+    std::vector<double> start(n);
+    for (size_t i = 0; i < n; ++i) start[i] = startOf(i);
+    std::vector<uint32_t> byStart(n);
+    std::iota(byStart.begin(), byStart.end(), 0u);
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&start](uint32_t a, uint32_t b) { return start[a] < start[b]; });
+    run.resize(n);
+    uint32_t k = 0;
+    for (size_t i = 0, first = 0; i < n; ++i) {
+      if (start[byStart[i]] - start[byStart[first]] > kSecond) {
+        ++k;
+        first = i;
+      }
+      run[byStart[i]] = k;
+    }
+  }
+  const auto runOf = [&run](size_t i) { return run.empty() ? 0u : run[i]; };
+  const auto less = [&r, &runOf](size_t a, size_t b) {
+    if (runOf(a) != runOf(b)) return runOf(a) < runOf(b);
+    if (r.Row[a] != r.Row[b]) return r.Row[a] < r.Row[b];
+    return r.Time[a] < r.Time[b];
   };
   bool sorted = true;
   for (size_t i = 1; i < n && sorted; ++i) sorted = !less(i, i - 1);
@@ -294,15 +392,30 @@ size_t JoinRows(TDataRows& r) {
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), less);
     ForEachColumn(r, [&order](auto& c) { Permute(c, order); });
+    if (!run.empty()) Permute(run, order);
   }
   // Equal keys are neighbours now.
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (kept > 0 && r.Row[i] == r.Row[kept - 1] && r.Time[i] == r.Time[kept - 1]) continue;
-    if (kept != i) ForEachColumn(r, [i, kept](auto& c) { c[kept] = c[i]; });
+    if (kept > 0 && runOf(i) == runOf(kept - 1) && r.Row[i] == r.Row[kept - 1] &&
+        r.Time[i] == r.Time[kept - 1])
+      continue;
+    if (kept != i) {
+      ForEachColumn(r, [i, kept](auto& c) { c[kept] = c[i]; });
+      if (!run.empty()) run[kept] = run[i];
+    }
     ++kept;
   }
   ForEachColumn(r, [kept](auto& c) { c.resize(kept); });
+  if (runs) {
+    *runs = {};
+    for (size_t i = 0; i < kept; ++i) {
+      if (i > 0 && runOf(i) == runOf(i - 1)) continue;
+      // Its lowest row: row 1 of a whole run, whose elapsed seconds are 0.
+      runs->First.push_back(i);
+      runs->Start.push_back(std::floor(startOf(i) * 86400 + 1e-3) / 86400);
+    }
+  }
   return n - kept;
 }
 
@@ -337,9 +450,13 @@ bool ListDataFiles(const std::vector<std::string>& paths, std::vector<std::strin
       error = CannotRead(path, std::strerror(errno));
       return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
       files.push_back(path);
       continue;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      error = CannotRead(path, kNotRegular);
+      return false;
     }
     std::vector<std::string> found;
     std::error_code ec;
@@ -361,6 +478,7 @@ bool ListDataFiles(const std::vector<std::string>& paths, std::vector<std::strin
     for (const std::string& name : found) files.push_back(folder + name);
   }
   for (const std::string& file : files) {
+    // Without waiting: opening a pipe would wait for a writer.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       error = CannotRead(file, std::strerror(errno));
@@ -371,53 +489,100 @@ bool ListDataFiles(const std::vector<std::string>& paths, std::vector<std::strin
   return true;
 }
 
+namespace {
+
+// Reads one file into parser; the error, empty on success (or when cancelled).
+std::string ReadFile(const std::string& file, TDataFileParser& parser, char* buffer, size_t size,
+                     TReadProgress* progress, bool& cancelled) {
+  if (DataFileHooks().BeforeRead) DataFileHooks().BeforeRead(file);
+  // Never waiting in open: whatever stands at the name now is refused unless a regular file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return CannotRead(file, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return CannotRead(file, kNotRegular);
+  }
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::string error;
+  for (off_t pos = 0;;) {
+    if (progress && progress->Cancel) {
+      cancelled = true;
+      break;
+    }
+    // A hole of a sparse file reads as NUL bytes, a line too long to be a row: passed over.
+    const off_t data = ::lseek(fd, pos, SEEK_DATA);
+    off_t holeEnd = pos;
+    if (data > pos) {
+      holeEnd = data;
+    } else if (data < 0 && errno == ENXIO && ::fstat(fd, &st) == 0) {
+      holeEnd = std::max(pos, st.st_size);
+    }
+    if (holeEnd - pos > off_t(TDataFileParser::kMaxLine)) {
+      parser.SkipHole();
+      if (progress) progress->Done += holeEnd - pos;
+      pos = holeEnd;
+    }
+    const ssize_t got = ::pread(fd, buffer, size, pos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = CannotRead(file, std::strerror(errno));
+      break;
+    }
+    if (got == 0) break;
+    parser.Feed(std::string_view(buffer, size_t(got)));
+    pos += got;
+    if (progress) progress->Done += got;
+  }
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
 TDataRead ReadDataFiles(const std::vector<std::string>& paths, TReadProgress* progress) {
   TDataRead out;
   if (!ListDataFiles(paths, out.Files, out.Error)) return out;
-  int64_t total = 0;
-  for (const std::string& file : out.Files) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
-  }
-  if (progress) progress->Total = total;
-  // A written line is 172 bytes: room for all rows of files as written, without a regrowth.
-  out.Rows.Reserve(size_t(total / 150) + 16);
-  constexpr size_t kChunk = 1 << 20;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  for (const std::string& file : out.Files) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      out.Error = CannotRead(file, std::strerror(errno));
-      return out;
+  std::string label;
+  for (const std::string& p : paths) label += (label.empty() ? "" : ", ") + p;
+  const std::string* reading = &label;
+  try {
+    int64_t total = 0;
+    for (const std::string& file : out.Files) {
+      struct stat st {};
+      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
     }
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    TDataFileParser parser(out.Rows, out.Skipped, file);
-    for (;;) {
-      if (progress && progress->Cancel) {
-        ::close(fd);
-        out.Cancelled = true;
+    if (progress) progress->Total = total;
+    // A written line is 172 bytes: room for the rows of files as written, up to a bound (a
+    // sparse or huge file claims more than any memory holds); beyond it the columns grow.
+    out.Rows.Reserve(std::min(size_t(total / 150) + 16, kMostRowsReserved));
+    constexpr size_t kChunk = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (const std::string& file : out.Files) {
+      reading = &file;
+      TDataFileParser parser(out.Rows, out.Skipped, file);
+      out.Error = ReadFile(file, parser, buffer.get(), kChunk, progress, out.Cancelled);
+      if (!out.Error.empty() || out.Cancelled) return out;
+      parser.Finish();
+      if (out.Rows.Count() > size_t(INT_MAX)) {
+        out.Error = CannotRead(file, "more rows than a graph can hold");
         return out;
       }
-      const ssize_t got = ::read(fd, buffer.get(), kChunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        out.Error = CannotRead(file, std::strerror(errno));
-        ::close(fd);
-        return out;
-      }
-      if (got == 0) break;
-      parser.Feed(std::string_view(buffer.get(), size_t(got)));
-      if (progress) progress->Done += got;
     }
-    ::close(fd);
-    parser.Finish();
-    if (out.Rows.Count() > size_t(INT_MAX)) {
-      out.Error = CannotRead(file, "more rows than a graph can hold");
-      return out;
-    }
+    reading = &label;
+    out.Duplicates = JoinRows(out.Rows, &out.Runs);
+    out.Rows.Trim();
+  } catch (const std::bad_alloc&) {
+    out.Rows = TDataRows();
+    out.Runs = TRunSpans();
+    out.Error = CannotRead(*reading, "not enough memory");
+    return out;
   }
-  out.Duplicates = JoinRows(out.Rows);
-  out.Rows.Trim();
+  // Lines that are all left out are no run: nothing is shown or exported as if it were one.
+  if (out.Rows.Count() == 0 && out.Skipped.Count > 0) {
+    out.Error = CannotRead(label, "no data row in it") + ". " + SkippedLinesText(out.Skipped);
+    return out;
+  }
   out.Ok = true;
   return out;
 }
@@ -449,4 +614,64 @@ void MoveRowsInto(TDataRows& rows, const TGraphVectors& v) {
 TDataColumns ColumnsOf(const TGraphVectors& v) {
   return {v.Time,        v.Seconds,     v.SensorVoltage, v.Setpoint,
           v.PumpVoltage, v.PumpCurrent, v.Temperature};
+}
+
+TDataRows RowsOf(const TGraphVectors& v, const TRowNumbers& numbers) {
+  TDataRows r;
+  const size_t n = size_t(v.Time->GetCount());
+  r.Reserve(n);
+  for (size_t i = 0; i < n; ++i) r.Row.push_back(numbers.At(i));
+  const auto copy = [n](const TRtDoubleVector* from, std::vector<double>& to) {
+    for (size_t i = 0; i < n; ++i) to.push_back(from->GetValue(int(i)));
+  };
+  copy(v.Time, r.Time);
+  copy(v.Seconds, r.Seconds);
+  copy(v.SensorVoltage, r.SensorVoltage);
+  copy(v.Setpoint, r.Setpoint);
+  copy(v.PumpVoltage, r.PumpVoltage);
+  copy(v.PumpCurrent, r.PumpCurrent);
+  copy(v.Temperature, r.Temperature);
+  for (size_t i = 0; i < n; ++i)
+    if (v.Temperature->IsOutlier(int(i))) r.Temperature[i] = kMissing;
+  return r;
+}
+
+// ---- Export
+
+std::string CsvHeader() {
+  return "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,"
+         "temperature_C,run\r\n";
+}
+
+std::string CsvLine(const TDataRows& rows, const TRunSpans& runs, size_t i) {
+  const TFormatSettings fs = CsvFormatSettings();
+  std::string out;
+  AppendCsvLine(out, rows, i, runs.Count() > 0 ? RunTexts(runs, fs)[runs.RunOf(i)] : "", fs);
+  return out;
+}
+
+TSaveResult ExportCsv(const std::string& path, const TDataRows& rows, const TRunSpans& runs,
+                      const std::vector<std::string>& inputs) {
+  if (const std::string input = InputAt(path, inputs); !input.empty()) {
+    TSaveResult refused;
+    refused.path = path;
+    refused.errorClass = "EInOutError";
+    refused.message = "One of the data files read (" + NameOf(input) + ")";
+    return refused;
+  }
+  const TFormatSettings fs = CsvFormatSettings();
+  const std::vector<std::string> texts = RunTexts(runs, fs);
+  const std::string none;
+  size_t i = 0, run = 0;
+  bool header = true;
+  TSaveResult r = WriteReplacing(path, [&](std::string& buffer) {
+    if (std::exchange(header, false)) buffer += CsvHeader();
+    for (; i < rows.Count() && buffer.size() < (1u << 19); ++i) {
+      while (run + 1 < runs.Count() && runs.First[run + 1] <= i) ++run;
+      AppendCsvLine(buffer, rows, i, texts.empty() ? none : texts[run], fs);
+    }
+    return i < rows.Count();
+  });
+  if (r.ok) r.rowsWritten = int(std::min(rows.Count(), size_t(INT_MAX)));
+  return r;
 }

@@ -98,26 +98,6 @@ int WriteAll(int fd, const std::string& path, std::string_view bytes) {
   return 0;
 }
 
-// A data file of the given lines with its header, written under a temporary name and renamed
-// into place once durable. errno value or 0.
-int WriteDataFile(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  std::string bytes = DataFileHeader();
-  for (const std::string& l : lines) bytes += l;
-  int err = WriteAll(fd, path, bytes);
-  if (err == 0 && ::fdatasync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(part.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(part.c_str());
-    return err;
-  }
-  SyncFolder(FolderOf(path));
-  return 0;
-}
-
 }  // namespace
 
 // ---- Pure parts
@@ -396,10 +376,18 @@ size_t RecoverJournals(const std::string& baseDir, const TJournalLog& log) {
       MakeFolder(RecoveredFolder(baseDir));
       const std::string target = RecoveredFolder(baseDir) + "/" + name;
       // Present already: an earlier start wrote it and ended before removing the journal.
-      const int err = FileExists(target) ? 0 : WriteDataFile(target, rows);
-      if (err != 0) {
+      TSaveResult written;
+      written.ok = FileExists(target);
+      if (!written.ok)
+        written = WriteReplacing(
+            target, [&rows, header = true, k = size_t(0)](std::string& buffer) mutable {
+              if (std::exchange(header, false)) buffer += DataFileHeader();
+              for (; k < rows.size() && buffer.size() < (1u << 19); ++k) buffer += rows[k];
+              return k < rows.size();
+            });
+      if (!written.ok) {
         if (log)
-          log("Journal not recovered: " + IoErrorText(err, name) +
+          log("Journal not recovered: " + written.message +
               "; it is kept for the next start: " + BaseNameOf(path));
         ::close(fd);
         continue;

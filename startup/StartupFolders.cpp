@@ -52,7 +52,12 @@ TStartupFolders ResolveStartupFolders(const TFolderEnvironment& env) {
   TStartupFolders f;
   if (!env.BaseDirOption.empty()) {
     f.Placement = TFolderPlacement::BaseDir;
-    f.SettingsDir = f.DataDir = env.BaseDirOption;
+    std::string dir = env.BaseDirOption;
+    const std::string home = Absolute(env.Home);
+    if (!home.empty() && dir == "~") dir = home;
+    if (!home.empty() && dir.rfind("~/", 0) == 0) dir = Join(home, dir.substr(2));
+    if (dir[0] != '/' && !Absolute(env.WorkingDir).empty()) dir = Join(env.WorkingDir, dir);
+    f.SettingsDir = f.DataDir = dir;
     return f;
   }
   f.SettingsDir = f.DataDir = env.ProgramDir;
@@ -115,6 +120,8 @@ TFolderEnvironment CurrentFolderEnvironment(const std::string& baseDirOption,
   env.XdgDataHome = Env("XDG_DATA_HOME");
   env.Home = Env("HOME");
   if (env.Home.empty()) env.Home = CurrentUserEntry().Home;
+  std::error_code ec;
+  env.WorkingDir = fs::current_path(ec).string();
   return env;
 }
 

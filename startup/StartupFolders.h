@@ -24,6 +24,7 @@ struct TFolderEnvironment {
   std::string XdgConfigHome;
   std::string XdgDataHome;
   std::string Home;
+  std::string WorkingDir;  // the current folder, against which a relative --base-dir counts
 };
 
 enum class TFolderPlacement {
@@ -53,7 +54,9 @@ std::string InstalledShareDir(const std::string& programDir);
 
 // The decision, from the environment alone. Relative or empty XDG variables count as unset (the
 // base directory rules ignore them) and give $HOME/.config and $HOME/.local/share. Without a
-// home folder either, the files stay next to the executable.
+// home folder either, the files stay next to the executable. --base-dir is made absolute: a
+// leading "~/" (or "~" alone) stands for the home folder, as a shell would have expanded it, and
+// a relative folder counts from the working folder.
 TStartupFolders ResolveStartupFolders(const TFolderEnvironment& env);
 
 // The one start-up log line: where the data and the settings file are.
@@ -76,7 +79,7 @@ std::string FolderProblemText(const TFolderProblem& problem);
 // ---- Driving the decision (not pure)
 
 // The environment of this process: $XDG_CONFIG_HOME, $XDG_DATA_HOME, $HOME (or the password
-// entry's home), and whether programDir may be written.
+// entry's home), the working folder, and whether programDir may be written.
 TFolderEnvironment CurrentFolderEnvironment(const std::string& baseDirOption,
                                             const std::string& programDir);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -256,6 +259,106 @@ TEST_F(DataFilesTest, UnsavedRowsGoToANewFileInAnyFolder) {
   const TSaveResult nowhere = SaveUnsavedRows(dir_ + "/missing", v.Columns(), 0, t1435_);
   EXPECT_FALSE(nowhere.ok);
   EXPECT_EQ(nowhere.message, "Path not found (zenkar-pro_unsaved_2024-05-17_14_35_02.txt)");
+}
+
+// In a shared temporary folder another user can plant links and files at the names a save
+// will use: none is followed or written, and what the save writes only its owner may read.
+TEST_F(DataFilesTest, PlantedNamesAreNeverWrittenAndNewFilesArePrivate) {
+  Vectors v;
+  v.Fill();
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "precious";
+  const auto plant = [&](const std::string& name) {
+    fs::create_symlink(victim, dir_ + "/" + name);
+  };
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    return st.st_mode & 07777;
+  };
+  const std::string pid = std::to_string(::getpid());
+  // The first name and the temporary names of the second.
+  plant(UnsavedRowsFileName(t1435_));
+  plant(UnsavedRowsFileName(t1435_, 2) + ".part-" + pid);
+  const TSaveResult unsaved = SaveUnsavedRows(dir_, v.Columns(), 0, t1435_);
+  ASSERT_TRUE(unsaved.ok) << unsaved.message;
+  EXPECT_EQ(unsaved.path, dir_ + "/" + UnsavedRowsFileName(t1435_, 2));
+  EXPECT_EQ(mode(unsaved.path), 0600u);
+  EXPECT_EQ(Slurp(unsaved.path), kHeader + kRow1 + kRow2 + kRow3);
+  // Every numbered name taken: a name of random letters.
+  for (int n = 3; n <= 100; ++n) plant(UnsavedRowsFileName(t1435_, n));
+  const TSaveResult random = SaveUnsavedRows(dir_, v.Columns(), 2, t1435_);
+  ASSERT_TRUE(random.ok) << random.message;
+  EXPECT_EQ(random.path.size(), (dir_ + "/" + UnsavedRowsFileName(t1435_, 100000)).size());
+  EXPECT_EQ(mode(random.path), 0600u);
+  EXPECT_EQ(Slurp(random.path), kHeader + kRow3);
+
+  // A file replaced through a temporary file: a link at its temporary name is passed by, and the
+  // file gets its own mode back (a new one the usual mode).
+  plant(std::string("out.csv.part-") + pid);
+  const TSaveResult fresh = WriteReplacing(dir_ + "/out.csv", [](std::string& b) {
+    b += "a,b\r\n";
+    return false;
+  });
+  ASSERT_TRUE(fresh.ok) << fresh.message;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(mode(dir_ + "/out.csv"), 0666u & ~mask);
+  ASSERT_EQ(::chmod((dir_ + "/out.csv").c_str(), 0640), 0);
+  ASSERT_TRUE(WriteReplacing(dir_ + "/out.csv", [](std::string& b) {
+                b += "c,d\r\n";
+                return false;
+              }).ok);
+  EXPECT_EQ(mode(dir_ + "/out.csv"), 0640u);
+  EXPECT_EQ(Slurp(dir_ + "/out.csv"), "c,d\r\n");
+  EXPECT_EQ(Slurp(victim), "precious");
+}
+
+// Temporary files "<name>.part-<pid>" that killed saves left behind go at the next start, unless
+// their process may still be this program writing them.
+TEST_F(DataFilesTest, TemporaryFilesOfEndedSavesGo) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const pid_t alive = ::fork();  // this program, still running
+  if (alive == 0) {
+    for (;;) ::pause();
+  }
+  ASSERT_GT(alive, 0);
+  int exec[2];  // closed by the exec
+  ASSERT_EQ(::pipe2(exec, O_CLOEXEC), 0);
+  const pid_t other = ::fork();  // another program
+  if (other == 0) {
+    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(1);
+  }
+  ASSERT_GT(other, 0);
+  ::close(exec[1]);
+  char c;
+  ASSERT_EQ(::read(exec[0], &c, 1), 0);
+  ::close(exec[0]);
+  const auto part = [](const char* name, pid_t pid, const char* more = "") {
+    return std::string(name) + ".part-" + std::to_string(pid) + more;
+  };
+  const Lines stale{part("a.txt", ended), part("b.txt", ended, "-2"), part("c.txt", other),
+                    part("d.txt", ::getpid())};
+  const Lines kept{"a.txt",         part("e.txt", alive), part("f.txt", alive, "-7"),
+                   "g.txt.part-x1", "h.txt.part-",        part("i.txt", ended, "-"),
+                   part("", ended)};
+  for (const Lines* names : {&stale, &kept})
+    for (const std::string& name : *names) std::ofstream(dir_ + "/" + name) << "x";
+  fs::create_directory(dir_ + "/" + part("j", ended));  // not a file
+  EXPECT_EQ(RemoveStalePartFiles(dir_), 4);
+  ::kill(alive, SIGKILL);
+  ::kill(other, SIGKILL);
+  ::waitpid(alive, nullptr, 0);
+  ::waitpid(other, nullptr, 0);
+  Lines left = kept;
+  left.push_back(part("j", ended));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(FilesIn(dir_), left);
 }
 
 TEST_F(DataFilesTest, ProgressLines) {

@@ -1,12 +1,20 @@
 // Reading data files back: hand-written lines, files the program's own writer made (also with a
-// decimal comma), joined hour files, damaged input and a 2 GB line without an end.
+// decimal comma), joined hour files and runs, damaged input, a 2 GB line without an end, a
+// sparse terabyte, running out of memory and files that are not regular.
 #include "datafiles/DataReader.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "chart/data/RtVectors.h"
 #include "tests/support/ScopedFormatSettings.h"
@@ -22,7 +30,7 @@ const std::string kWritten =
     "                   1;                   0;  24-05-17 14:35:07:250;              0.0025;"
     "              0.0025;             -1.5E-6;                1E-5;    1234.56789012346\r\n";
 const std::string kRow1 =
-    "1,2024-05-17T14:35:07.250,0,0.0025,0.0025,-1.5E-6,1E-5,1234.56789012346\r\n";
+    "1,2024-05-17T14:35:07.250,0,0.0025,0.0025,-1.5E-6,1E-5,1234.56789012346,\r\n";
 
 struct Vectors {
   TRtDoubleVector time, seconds, sensor, setpoint, pumpV, pumpI, temperature;
@@ -37,16 +45,13 @@ struct Vectors {
   }
 };
 
-// The rows of bytes as the export writes them.
+// The rows of bytes as the export writes them, in file order (without runs: the last field is
+// empty).
 std::string Csv(const std::string& bytes, TSkippedLines& skipped) {
   TDataRows rows;
   ParseDataFile(bytes, rows, skipped, "/data/2024-05-17_14.txt");
-  Vectors v;
-  MoveRowsInto(rows, v.Graph());
   std::string out;
-  for (int i = 0; i < v.time.Count(); ++i)
-    out += CsvLine(
-        v.Columns(), [&](int k) { return rows.Row[size_t(k)]; }, i);
+  for (size_t i = 0; i < rows.Count(); ++i) out += CsvLine(rows, TRunSpans(), i);
   return out;
 }
 
@@ -77,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
              "  1 ;\t0 ; 24-05-17  14.35.07.250 ;0,0025;0,0025;-1,5E-6;1E-5;1234,56789012346;  ",
              kRow1},
         Case{"NoTemperature", "7;12.75;99-12-31 23:59:59:999;-0.5;+1E15;123456789012345;0;\r\n",
-             "7,2099-12-31T23:59:59.999,12.75,-0.5,1E15,123456789012345,0,\r\n"},
+             "7,2099-12-31T23:59:59.999,12.75,-0.5,1E15,123456789012345,0,,\r\n"},
         Case{"FourDigitYearNoMilliseconds", "7;1;2024-02-29 00:00:00;1;2;3;4;;",
-             "7,2024-02-29T00:00:00.000,1,1,2,3,4,\r\n"}),
+             "7,2024-02-29T00:00:00.000,1,1,2,3,4,,\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class UnreadableLines : public ::testing::TestWithParam<Case> {};
@@ -151,25 +156,89 @@ TEST(DataFileReader, EndlessLineIsNotHeld) {
   EXPECT_EQ(skipped.Reason, "the line is longer than 65536 characters");
 }
 
-// Any order: time order, then row number; a row twice (same number and date-time) once.
-TEST(DataFileReader, JoinOrdersAndDropsRepeatedRows) {
+// Rows (row number, local date-time, elapsed seconds) in file order; the join's order as row
+// numbers with the run's start.
+struct JoinCase {
+  const char* name;
+  std::vector<std::tuple<int64_t, const char*, double>> rows;
+  std::vector<std::pair<int64_t, const char*>> joined;
+  size_t duplicates;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JoinedRows : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinedRows, KeepEachRunInItsOwnOrder) {
   TDataRows r;
-  for (const auto& [row, t] : std::vector<std::pair<int64_t, double>>{
-           {3, 2.0}, {1, 1.0}, {2, 1.5}, {1, 1.0}, {1, 3.0}, {2, 1.5}, {9, 1.5}}) {
+  for (const auto& [row, time, seconds] : GetParam().rows) {
+    double t = 0;
+    int y, mo, d, h, mi, sec;
+    ASSERT_EQ(std::sscanf(time, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec), 6);
+    t = EncodeDateTime(y, mo, d, h, mi, sec, 250);
     r.Row.push_back(row);
     r.Time.push_back(t);
-    for (auto* c : {&r.Seconds, &r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent,
-                    &r.Temperature})
-      c->push_back(double(row * 10));
+    r.Seconds.push_back(seconds);
+    for (auto* c : {&r.SensorVoltage, &r.Setpoint, &r.PumpVoltage, &r.PumpCurrent, &r.Temperature})
+      c->push_back(double(row));
   }
-  EXPECT_EQ(JoinRows(r), 2u);
-  EXPECT_EQ(r.Row, (std::vector<int64_t>{1, 2, 9, 3, 1}));
-  EXPECT_EQ(r.Time, (std::vector<double>{1.0, 1.5, 1.5, 2.0, 3.0}));
-  EXPECT_EQ(r.PumpCurrent, (std::vector<double>{10, 20, 90, 30, 10}));
+  TRunSpans runs;
+  EXPECT_EQ(JoinRows(r, &runs), GetParam().duplicates);
+  std::vector<std::pair<int64_t, std::string>> joined;
+  TFormatSettings fs;
+  for (size_t i = 0; i < r.Count(); ++i) {
+    joined.emplace_back(r.Row[i],
+                        FormatDateTime("yyyy-mm-dd hh:nn:ss", runs.Start[runs.RunOf(i)], fs));
+    EXPECT_EQ(r.PumpCurrent[i], double(r.Row[i]));  // every column moved with its row
+  }
+  std::vector<std::pair<int64_t, std::string>> expected;
+  for (const auto& [row, start] : GetParam().joined) expected.emplace_back(row, start);
+  EXPECT_EQ(joined, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFileReader, JoinedRows,
+    ::testing::Values(
+        // Written across the end of summer time: the clock goes back from 02:59 to 02:00, the
+        // seconds with it.
+        JoinCase{"ClockSetBack",
+                 {{1, "2024-10-27 02:30:00", 0},
+                  {2, "2024-10-27 02:45:00", 900},
+                  {3, "2024-10-27 02:00:00", -1800},
+                  {4, "2024-10-27 02:15:00", -900},
+                  {5, "2024-10-27 02:30:00", 0}},
+                 {{1, "2024-10-27 02:30:00"},
+                  {2, "2024-10-27 02:30:00"},
+                  {3, "2024-10-27 02:30:00"},
+                  {4, "2024-10-27 02:30:00"},
+                  {5, "2024-10-27 02:30:00"}},
+                 0},
+        // Two runs of one folder, a later run's file first, and a Save all repeating rows:
+        // runs by their start, rows by number, a repeated row once.
+        JoinCase{"TwoRunsAndRepeatedRows",
+                 {{1, "2024-05-17 11:00:00", 0},
+                  {2, "2024-05-17 11:00:10", 10},
+                  {2, "2024-05-17 09:00:10", 10},
+                  {1, "2024-05-17 09:00:00", 0},
+                  {3, "2024-05-17 09:00:20", 20},
+                  {1, "2024-05-17 09:00:00", 0},
+                  {2, "2024-05-17 09:00:10", 10}},
+                 {{1, "2024-05-17 09:00:00"},
+                  {2, "2024-05-17 09:00:00"},
+                  {3, "2024-05-17 09:00:00"},
+                  {1, "2024-05-17 11:00:00"},
+                  {2, "2024-05-17 11:00:00"}},
+                 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFileReader, RowNumbersAsRuns) {
   TRowNumbers numbers;
-  numbers.Assign(r.Row);
+  const std::vector<int64_t> rows{1, 2, 9, 3, 1, 2};
+  numbers.Assign(rows);
   EXPECT_EQ(numbers.Runs(), 4u);
-  for (size_t i = 0; i < r.Count(); ++i) EXPECT_EQ(numbers.At(i), r.Row[i]) << i;
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(numbers.At(i), rows[i]) << i;
 }
 
 class DataFolder : public ::testing::TestWithParam<const char*> {
@@ -247,6 +316,133 @@ TEST_F(DataFolder, FolderWithoutDataFilesAndCancelledReading) {
   const TDataRead r = ReadDataFiles({dir_ + "/a.txt"}, &cancelled);
   EXPECT_TRUE(r.Cancelled);
   EXPECT_FALSE(r.Ok);
+}
+
+// Two runs written into one folder by the program's writer: exported apart, each run's seconds
+// as it wrote them, its start in the last column.
+TEST_F(DataFolder, RunsOfOneFolderStayApart) {
+  ScopedFormatSettings settings(TFormatSettings::FromLocale("C"));
+  for (const int hour : {11, 9}) {
+    Vectors v;
+    for (int i = 0; i < 3; ++i) {
+      v.time.Add(EncodeDateTime(2024, 5, 17, hour, 0, 0, 250) + i * 10.0 / 86400);
+      for (auto* c : {&v.seconds, &v.sensor, &v.setpoint, &v.pumpV, &v.pumpI, &v.temperature})
+        c->Add(i * 10.0);
+    }
+    int saved = 0;
+    ASSERT_TRUE(Autosave(dir_, v.Columns(), saved, v.time.GetValue(0), {}).ok);
+  }
+  const TDataRead read = ReadDataFiles({dir_ + "/Userdata/Autosave"});
+  ASSERT_TRUE(read.Ok) << read.Error;
+  ASSERT_EQ(read.Runs.Count(), 2u);
+  const std::string out = dir_ + "/out.csv";
+  ASSERT_TRUE(ExportCsv(out, read.Rows, read.Runs, read.Files).ok);
+  std::ifstream f(out, std::ios::binary);
+  const std::string csv((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(csv,
+            "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,"
+            "temperature_C,run\r\n"
+            "1,2024-05-17T09:00:00.250,0,0,0,0,0,0,2024-05-17T09:00:00\r\n"
+            "2,2024-05-17T09:00:10.250,10,10,10,10,10,10,2024-05-17T09:00:00\r\n"
+            "3,2024-05-17T09:00:20.250,20,20,20,20,20,20,2024-05-17T09:00:00\r\n"
+            "1,2024-05-17T11:00:00.250,0,0,0,0,0,0,2024-05-17T11:00:00\r\n"
+            "2,2024-05-17T11:00:10.250,10,10,10,10,10,10,2024-05-17T11:00:00\r\n"
+            "3,2024-05-17T11:00:20.250,20,20,20,20,20,20,2024-05-17T11:00:00\r\n");
+  // Many pieces: every row once.
+  TDataRows many;
+  for (int i = 0; i < 30000; ++i) {
+    many.Row.push_back(i + 1);
+    for (auto* c : {&many.Time, &many.Seconds, &many.SensorVoltage, &many.Setpoint,
+                    &many.PumpVoltage, &many.PumpCurrent, &many.Temperature})
+      c->push_back(i);
+  }
+  ASSERT_TRUE(ExportCsv(out, many, TRunSpans()).ok);
+  size_t bytes = CsvHeader().size();
+  for (size_t i = 0; i < many.Count(); ++i) bytes += CsvLine(many, TRunSpans(), i).size();
+  EXPECT_EQ(fs::file_size(out), bytes);
+  // Never onto a file it read.
+  const std::string input = read.Files.front();
+  const auto before = fs::file_size(input);
+  const TSaveResult onto = ExportCsv(input, read.Rows, read.Runs, read.Files);
+  EXPECT_FALSE(onto.ok);
+  EXPECT_EQ(onto.message, "One of the data files read (2024-05-17_09.txt)");
+  EXPECT_EQ(fs::file_size(input), before);
+}
+
+// A sparse file of a terabyte (a line, a hole, a line): neither its size held in memory nor its
+// hole read.
+TEST_F(DataFolder, ATerabyteSparseFileIsReadByItsData) {
+  const std::string big = dir_ + "/big.txt";
+  const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const off_t tb = off_t(1) << 40;
+  const std::string last = "\n" + kWritten;
+  ASSERT_EQ(::pwrite(fd, kWritten.data(), kWritten.size(), 0), ssize_t(kWritten.size()));
+  const bool sparse = ::pwrite(fd, last.data(), last.size(), tb) == ssize_t(last.size()) &&
+                      ::lseek(fd, off_t(1) << 20, SEEK_DATA) == tb;
+  ::close(fd);
+  if (!sparse) GTEST_SKIP() << "no sparse files of a terabyte here";
+  TReadProgress progress;
+  const TDataRead read = ReadDataFiles({big}, &progress);
+  ASSERT_TRUE(read.Ok) << read.Error;
+  EXPECT_EQ(read.Rows.Count(), 1u);  // the same row twice
+  EXPECT_EQ(read.Duplicates, 1u);
+  EXPECT_EQ(read.Skipped.Count, 1);
+  EXPECT_EQ(read.Skipped.Reason, "the line is longer than 65536 characters");
+  EXPECT_EQ(progress.Done.load(), progress.Total.load());
+}
+
+// Memory that runs out while a file is read is a reason, not the end of the program.
+TEST_F(DataFolder, RunningOutOfMemoryIsAReason) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#endif
+  const std::string big = dir_ + "/big.txt";
+  std::ofstream(big) << kWritten;
+  fs::resize_file(big, uintmax_t(10) << 30);
+  EXPECT_EXIT(
+      {
+        // Room for little more than the program is now: the rows reserved do not fit.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit l{};
+        l.rlim_cur = l.rlim_max = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+        ::setrlimit(RLIMIT_AS, &l);
+        const TDataRead read = ReadDataFiles({big});
+        std::fprintf(stderr, "%s\n", read.Error.c_str());
+        std::_Exit(read.Ok ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "Cannot read .*/big.txt: not enough memory");
+}
+
+// Only regular files are read: a device or a pipe could keep the reading waiting for ever (here a
+// writer is ready to fill the pipe once it is opened).
+TEST_F(DataFolder, OnlyRegularFilesAreRead) {
+  const std::string fifo = dir_ + "/pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    (void)!::write(fd, kWritten.data(), kWritten.size());
+    ::close(fd);
+  });
+  for (const std::string& path : {std::string("/dev/null"), fifo}) {
+    const TDataRead read = ReadDataFiles({path});
+    EXPECT_FALSE(read.Ok);
+    EXPECT_EQ(read.Error, "Cannot read " + path + ": not a regular file");
+  }
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+  writer.join();
+  ::close(reader);
+  // Nothing read although lines were there is no run either.
+  std::ofstream(dir_ + "/notes.txt") << "Sample 42, oxidised\nweighed twice\n";
+  const TDataRead notes = ReadDataFiles({dir_ + "/notes.txt"});
+  EXPECT_FALSE(notes.Ok);
+  EXPECT_EQ(notes.Error, "Cannot read " + dir_ +
+                             "/notes.txt: no data row in it. Left out 2 lines that could not be "
+                             "read; the first is line 1 of " +
+                             dir_ + "/notes.txt: 8 fields expected, 1 found.");
+  std::ofstream(dir_ + "/header.txt") << kHeader;
+  EXPECT_TRUE(ReadDataFiles({dir_ + "/header.txt"}).Ok);
 }
 
 }  // namespace

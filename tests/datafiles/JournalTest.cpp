@@ -222,7 +222,7 @@ TEST_F(JournalFiles, AnAutosaveOfTheRightLengthWithOtherBytesIsNotTrusted) {
 TEST_F(JournalFiles, FullDiskIsReportedOnceAndTheJournalCatchesUp) {
   auto j = NewJournal();
   bool full = false;
-  SetDataFileHooks({[&](const std::string&) { return full ? ENOSPC : 0; }, {}, {}});
+  SetDataFileHooks({[&](const std::string&) { return full ? ENOSPC : 0; }, {}, {}, {}});
   rows_.Add(1);
   j->Keep(rows_.Columns());
   full = true;

@@ -138,6 +138,24 @@ TEST(StartupFolders, BaseDirOverridesBoth) {
   ExpectFolders(ResolveStartupFolders(env), TFolderPlacement::BaseDir, "/lab/cell2", "/lab/cell2");
 }
 
+// Made absolute as a shell would: the home folder for a leading "~/", the working folder for a
+// relative one ("~ana/x" is not expanded: it names a folder "~ana").
+TEST(StartupFolders, BaseDirIsMadeAbsolute) {
+  TFolderEnvironment env = Installed();
+  env.WorkingDir = "/work";
+  const std::pair<const char*, const char*> cases[] = {
+      {"~/runs/sample-42", "/home/ana/runs/sample-42"},
+      {"~", "/home/ana"},
+      {"runs/a", "/work/runs/a"},
+      {"~ana/x", "/work/~ana/x"},
+      {"/lab/cell2", "/lab/cell2"},
+  };
+  for (const auto& [option, dir] : cases) {
+    env.BaseDirOption = option;
+    ExpectFolders(ResolveStartupFolders(env), TFolderPlacement::BaseDir, dir, dir);
+  }
+}
+
 TEST(StartupFolders, WithoutAnyHomeTheFilesStayNextToTheProgram) {
   TFolderEnvironment env = Installed();
   env.Home.clear();

@@ -41,7 +41,7 @@ TEST_F(FaultMatrix, EveryFaultOnAndOffDuringARunKeepsEveryRowOnce) {
   K2000->SetReadTimeout(500);
   K2401->SetReadTimeout(500);
   bool diskFull = false;
-  SetDataFileHooks({[&](const std::string&) { return diskFull ? ENOSPC : 0; }, {}, {}});
+  SetDataFileHooks({[&](const std::string&) { return diskFull ? ENOSPC : 0; }, {}, {}, {}});
   ASSERT_TRUE(RunCycles(1));
 
   // Each fault for one cycle, the next one on as the last goes off; the disk is full during

@@ -1,6 +1,6 @@
 // The program's review modes, run as a user runs them: --export-csv read back with Python's csv
-// module, the headless screenshot, --open beside a main window without instruments, and paths
-// that cannot be read.
+// module, exports refused with a reason, the headless screenshot, --open beside a main window
+// without instruments, and paths that cannot be read.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,9 +9,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "tests/app/review/RunFiles.h"
@@ -32,15 +36,15 @@ Result RunProgram(const QStringList& args, const char* program = ZK_PROGRAM_PATH
   QProcess p;
   p.start(QString::fromLatin1(program), args);
   Result r;
-  if (!p.waitForFinished(120000)) return r;
+  if (!p.waitForFinished(60000)) return r;
   r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput().toStdString();
   r.err = p.readAllStandardError().toStdString();
   return r;
 }
 
-// Every record as "row|yyyy-mm-dd hh:nn:ss.zzz|repr(value)|..." ("None" for an empty field),
-// after the header line as it stands.
+// Every record as "row|yyyy-mm-dd hh:nn:ss.zzz|repr(value)|...|run start" ("None" for an
+// empty field), after the header line as it stands.
 constexpr const char* kReadBack = R"(
 import csv, datetime, sys
 with open(sys.argv[1], newline='') as f:
@@ -48,9 +52,10 @@ with open(sys.argv[1], newline='') as f:
     print('|'.join(next(records)))
     for r in records:
         t = datetime.datetime.fromisoformat(r[1])
-        values = [repr(float(x)) if x != '' else 'None' for x in r[2:]]
+        values = [repr(float(x)) if x != '' else 'None' for x in r[2:8]]
         stamp = t.strftime('%Y-%m-%d %H:%M:%S.') + '%03d' % (t.microsecond // 1000)
-        print('|'.join([str(int(r[0])), stamp] + values))
+        run = datetime.datetime.fromisoformat(r[8]).strftime('%Y-%m-%d %H:%M:%S')
+        print('|'.join([str(int(r[0])), stamp] + values + [run]))
 )";
 
 class ReviewProgram : public ::testing::Test {
@@ -98,7 +103,8 @@ TEST_F(ReviewProgram, ExportedCsvReadsBackInPython) {
             std::count(bytes.begin(), bytes.end(), '\r'));
   const std::string start =
       "row,time,seconds,sensor_voltage_V,setpoint_V,pump_voltage_V,pump_current_A,"
-      "temperature_C\r\n1,2026-12-13T14:58:20.250,0,0.025,0.025,-0.3,0.0001,700.25\r\n2,";
+      "temperature_C,run\r\n1,2026-12-13T14:58:20.250,0,0.025,0.025,-0.3,0.0001,700.25,"
+      "2026-12-13T14:58:20\r\n2,";
   EXPECT_EQ(bytes.substr(0, start.size()), start);
 
   const Result py = RunProgram({"-c", kReadBack, csvPath}, "python3");
@@ -107,13 +113,14 @@ TEST_F(ReviewProgram, ExportedCsvReadsBackInPython) {
   ASSERT_EQ(lines.size(), 301u);
   EXPECT_EQ(lines[0],
             "row|time|seconds|sensor_voltage_V|setpoint_V|pump_voltage_V|pump_current_A|"
-            "temperature_C");
+            "temperature_C|run");
   TFormatSettings dot;
   const TRtDoubleVector* values[] = {&run.seconds, &run.sensor, &run.setpoint, &run.pumpV,
                                      &run.pumpI};
   for (int i = 0; i < 300; ++i) {
     const std::vector<std::string> f = Split(lines[size_t(i) + 1], '|');
-    ASSERT_EQ(f.size(), 8u) << lines[size_t(i) + 1];
+    ASSERT_EQ(f.size(), 9u) << lines[size_t(i) + 1];
+    EXPECT_EQ(f[8], "2026-12-13 14:58:20");
     EXPECT_EQ(f[0], std::to_string(i + 1));
     EXPECT_EQ(f[1], FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", run.time.GetValue(i), dot));
     // The data file holds 15 significant digits.
@@ -125,6 +132,78 @@ TEST_F(ReviewProgram, ExportedCsvReadsBackInPython) {
       EXPECT_EQ(f[7], "None");
     else
       EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), run.temperature.GetValue(i));
+  }
+}
+
+// Exports that cannot be made end with exit code 1 and the reason, and leave the files as they
+// were: onto one of the files read, nothing but lines that are no rows (a notes file, the hole of
+// a sparse terabyte), a pipe.
+struct RefusedCase {
+  const char* name;
+  std::function<std::string(const std::string& dir)> make;  // the input; empty: skip the case
+  const char* out;                                          // "" : the input itself
+  std::string told;  // on standard error, "IN" standing for the input
+};
+
+TEST_F(ReviewProgram, ExportsThatCannotBeMadeSaySoWithExitCode1) {
+  const MadeRun run(5, EncodeDateTime(2024, 5, 17, 9, 0, 0), [](int) { return 1.0; });
+  const RefusedCase cases[] = {
+      {"onto its own input",
+       [&](const std::string& dir) {
+         return reviewtest::SaveAllOf(run, dir, EncodeDateTime(2024, 5, 17, 10));
+       },
+       "", "zenkar-pro: could not write IN: One of the data files read (2024-05-17_10_00.txt)\n"},
+      {"no data row",
+       [](const std::string& dir) {
+         std::ofstream(dir + "/notes.txt") << "weighed twice\n";
+         return dir;
+       },
+       "out.csv",
+       "zenkar-pro: Cannot read IN: no data row in it. Left out 1 line that could not be read; "
+       "the first is line 1 of IN/notes.txt: 8 fields expected, 1 found.\n"},
+      {"a sparse terabyte",
+       [](const std::string& dir) {
+         const std::string big = dir + "/big.txt";
+         const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+         const bool made = fd >= 0 && ::ftruncate(fd, off_t(1) << 40) == 0 &&
+                           ::lseek(fd, 0, SEEK_DATA) < 0 && errno == ENXIO;
+         ::close(fd);
+         return made ? big : std::string();
+       },
+       "out.csv",
+       "zenkar-pro: Cannot read IN: no data row in it. Left out 1 line that could not be read; "
+       "the first is line 1 of IN: the line is longer than 65536 characters.\n"},
+      {"a pipe",
+       [](const std::string& dir) {
+         ::mkfifo((dir + "/pipe.txt").c_str(), 0600);
+         return dir + "/pipe.txt";
+       },
+       "out.csv", "zenkar-pro: Cannot read IN: not a regular file\n"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const std::string in = c.make(dir.path().toStdString());
+    if (in.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": no sparse files of a terabyte here\n";
+      continue;
+    }
+    const std::string out = *c.out ? dir.filePath(c.out).toStdString() : in;
+    struct stat before {};
+    ::stat(in.c_str(), &before);
+    const Result r = RunProgram(
+        {"--open", QString::fromStdString(in), "--export-csv", QString::fromStdString(out)});
+    EXPECT_EQ(r.rc, 1) << r.err;
+    std::string told = c.told;
+    for (size_t at; (at = told.find("IN")) != std::string::npos;) told.replace(at, 2, in);
+    EXPECT_EQ(r.err, told);
+    struct stat after {};
+    ::stat(in.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (*c.out) {
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
   }
 }
 

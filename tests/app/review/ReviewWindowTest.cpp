@@ -1,6 +1,7 @@
-// The review window in the program: read off the main thread (a pipe that the test fills holds
-// the reading), the same bindings as the main window's graphs, the rate over the zoomed range,
-// several windows beside a main window whose run stays untouched, drops and messages.
+// The review window in the program: read off the main thread (a gate of the test holds the
+// reading), the same bindings as the main window's graphs, runs kept apart, the rate over the
+// zoomed range, several windows beside a main window whose run stays untouched and goes on while a
+// window whose threads are held is closed, drops and messages.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,9 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "app/MessageBox.h"
 #include "app/ReviewWindow.h"
@@ -36,12 +40,67 @@ namespace {
 using reviewtest::MadeRun;
 using testsupport::WaitUntil;
 
+// Holds the thread that reads or writes a file whose path holds the armed text, until released
+// (at most 20 s: then it counts as timed out).
+class TGate {
+ public:
+  void Arm(const std::string& part) {
+    const std::lock_guard<std::mutex> l(m_);
+    part_ = part;
+    timedOut_ = false;
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> l(m_);
+    part_.clear();
+    cv_.notify_all();
+  }
+  bool Waiting() {
+    const std::lock_guard<std::mutex> l(m_);
+    return waiting_;
+  }
+  bool TimedOut() {
+    const std::lock_guard<std::mutex> l(m_);
+    return timedOut_;
+  }
+  void Pass(const std::string& path) {
+    std::unique_lock<std::mutex> l(m_);
+    if (part_.empty() || path.find(part_) == std::string::npos) return;
+    waiting_ = true;
+    timedOut_ = !cv_.wait_for(l, std::chrono::seconds(20), [this] { return part_.empty(); });
+    waiting_ = false;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::string part_;
+  bool waiting_ = false;
+  bool timedOut_ = false;
+};
+
+// For the program's life: a held thread may outlive its test.
+TGate& Gate() {
+  static TGate* gate = new TGate;
+  return *gate;
+}
+
+void InstallGate() {
+  TDataFileHooks hooks;
+  hooks.BeforeRead = [](const std::string& file) { Gate().Pass(file); };
+  hooks.WriteError = [](const std::string& path) {
+    Gate().Pass(path);
+    return 0;
+  };
+  SetDataFileHooks(hooks);
+}
+
 class ReviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wintest::App();
     ASSERT_TRUE(dir_.isValid());
     SetMessageBoxHandler([this](const std::string& t) { messages_.push_back(t); });
+    InstallGate();
   }
   void TearDown() override { SetMessageBoxHandler({}); }
   std::string Base() const { return dir_.path().toStdString(); }
@@ -64,38 +123,69 @@ class ReviewWindowTest : public ::testing::Test {
   std::vector<std::string> messages_;
 };
 
-// The reading thread blocks on a pipe until the test writes to it: the window stays responsive
-// with its progress bar, then shows the rows.
+// The reading thread is held: the window stays responsive with its progress bar, then shows the
+// rows.
 TEST_F(ReviewWindowTest, ReadsOffTheMainThread) {
-  const std::string fifo = Base() + "/pipe.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  TFormReview w({fifo});
+  const MadeRun run(3, EncodeDateTime(2024, 5, 17, 9, 0, 0), [](int) { return 1.0; });
+  const std::string file = reviewtest::SaveAllOf(run, Base(), EncodeDateTime(2024, 5, 17, 10));
+  Gate().Arm(file);
+  TFormReview w({file});
   w.show();
   w.Open();
   EXPECT_TRUE(w.Reading());
   EXPECT_TRUE(w.ProgressBarReading->isVisible());
+  ASSERT_TRUE(WaitUntil([] { return Gate().Waiting(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.Reading());
-  const MadeRun run(3, EncodeDateTime(2024, 5, 17, 9, 0, 0), [](int) { return 1.0; });
-  std::string bytes = DataFileHeader();
-  for (int i = 0; i < 3; ++i) bytes += DataFileLine(run.Columns(), i);
-  const int fd = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  ::close(fd);
+  Gate().Release();
   ASSERT_TRUE(WaitUntil([&] { return w.IsLoaded(); }, 60000)) << w.Error();
   EXPECT_FALSE(w.ProgressBarReading->isVisible());
   EXPECT_EQ(w.Rows(), 3);
-  EXPECT_EQ(w.windowTitle().toStdString(), "pipe.txt: 3 rows");
+  EXPECT_EQ(w.windowTitle().toStdString(), "2024-05-17_10_00.txt: 3 rows");
   // The export, off the main thread as well.
   w.StartExport(Base() + "/out.csv");
   ASSERT_TRUE(WaitUntil([&] { return !w.Exporting(); }, 60000));
   std::ifstream csv(Base() + "/out.csv", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
   const std::string last =
-      "\r\n3,2024-05-17T09:00:02.000,2,0.025002,0.025,-0.302,0.000133333333333333,\r\n";
+      "\r\n3,2024-05-17T09:00:02.000,2,0.025002,0.025,-0.302,0.000133333333333333,,"
+      "2024-05-17T09:00:00\r\n";
   ASSERT_GE(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+// Two runs in one folder, an hour apart: each run's curve is drawn, and no line crosses the hour
+// between them.
+TEST_F(ReviewWindowTest, NoLineJoinsTwoRuns) {
+  for (const int hour : {9, 10}) {
+    const MadeRun run(300, EncodeDateTime(2024, 5, 17, hour, 0, 0),
+                      [hour](int) { return hour == 9 ? 1.0 : -1.0; });
+    int saved = 0;
+    ASSERT_TRUE(
+        Autosave(Base(), run.Columns(), saved, EncodeDateTime(2024, 5, 17, hour, 10), {}).ok);
+  }
+  TFormReview w({Base() + "/Userdata/Autosave"});
+  w.show();
+  ASSERT_TRUE(Load(w)) << w.Error();
+  EXPECT_EQ(w.Runs().Count(), 2u);
+  w.CheckBoxTargetSetpoint->setChecked(false);
+  w.PrepareForPicture();
+  const QImage img = w.RtGraph2DPumpCurrent->grab().toImage();
+  const TRtAxis* x = w.Graphs.XAxisPumpTime;
+  const QRectF area = w.RtGraph2DPumpCurrent->DrawingArea();
+  // Pixels the blue line covers, wholly or in part (the grid is grey).
+  const auto blueIn = [&](TDateTime t) {
+    const int col = int(x->NumberToWorld(t));
+    int n = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y) {
+      const QRgb c = img.pixel(col, y);
+      n += qBlue(c) >= 200 && qRed(c) == qGreen(c) && qRed(c) < 160;
+    }
+    return n;
+  };
+  EXPECT_GT(blueIn(EncodeDateTime(2024, 5, 17, 9, 2, 30)), 0);
+  EXPECT_GT(blueIn(EncodeDateTime(2024, 5, 17, 10, 2, 30)), 0);
+  EXPECT_EQ(blueIn(EncodeDateTime(2024, 5, 17, 9, 30)), 0);
 }
 
 TEST_F(ReviewWindowTest, TitleNamesTheFilesAndRows) {
@@ -181,6 +271,49 @@ TEST_F(ReviewBesideRun, SeveralWindowsLeaveTheLiveRunAlone) {
   const QPointer<TFormReview> pa(ra), pb(rb);
   form_->close();
   ASSERT_TRUE(WaitUntil([&] { return pa.isNull() && pb.isNull(); }, 10000));
+}
+
+// A review window closed while its reading, or its export, is held: the window goes at once
+// and the run goes on; the export still ends with the whole file.
+TEST_F(ReviewBesideRun, ClosingAReviewNeverWaitsForItsThreads) {
+  InstallGate();
+  const MadeRun a(100, EncodeDateTime(2024, 5, 17, 9, 0, 0), [](int) { return 1.0; });
+  const std::string file = reviewtest::SaveAllOf(a, Base() + "/a", EncodeDateTime(2024, 5, 17, 10));
+  StartBench();
+  WriteBypassSettings();
+  OpenWindow();
+  ASSERT_TRUE(RunCycles(1));
+
+  Gate().Arm(file);
+  QPointer<TFormReview> reading = form_->OpenReview({file});
+  ASSERT_TRUE(WaitUntil([] { return Gate().Waiting(); }, 60000));
+  reading->close();
+  ASSERT_TRUE(WaitUntil([&] { return reading.isNull(); }, 60000));
+  ASSERT_TRUE(RunCycles(2));
+  EXPECT_TRUE(Gate().Waiting());
+  EXPECT_FALSE(Gate().TimedOut());
+  Gate().Release();
+
+  const std::string out = Base() + "/a.csv";
+  QPointer<TFormReview> exporting = form_->OpenReview({file});
+  ASSERT_TRUE(WaitUntil([&] { return exporting->IsLoaded(); }, 60000));
+  Gate().Arm(out);
+  exporting->StartExport(out);
+  ASSERT_TRUE(WaitUntil([] { return Gate().Waiting(); }, 60000));
+  exporting->close();
+  ASSERT_TRUE(WaitUntil([&] { return exporting.isNull(); }, 60000));
+  ASSERT_TRUE(RunCycles(1));
+  EXPECT_FALSE(Gate().TimedOut());
+  Gate().Release();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::ifstream csv(out, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(csv)),
+                               std::istreambuf_iterator<char>());
+        return std::count(text.begin(), text.end(), '\n') == 101;
+      },
+      60000));
+  EXPECT_TRUE(form_->Timer1->isActive());
 }
 
 // A dropped file opens a review; a path that cannot be read, or lines that cannot, are told
