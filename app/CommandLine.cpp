@@ -78,6 +78,16 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
       QStringLiteral("sim-sample-tau"),
       QStringLiteral("Time constant of the simulated sample's oxygen exchange, s."),
       QStringLiteral("S"));
+  const QCommandLineOption simSampleDh(
+      QStringLiteral("sim-sample-dh"),
+      QStringLiteral("A simulated sample whose equilibrium follows temperature: the partial molar "
+                     "enthalpy of its oxygen, kJ/mol (default -150)."),
+      QStringLiteral("KJ"));
+  const QCommandLineOption simSampleDs(
+      QStringLiteral("sim-sample-ds"),
+      QStringLiteral("The same sample's partial molar entropy of oxygen without its "
+                     "configurational part R ln(delta/(3-delta)), J/(mol K) (default -70)."),
+      QStringLiteral("J"));
   const QCommandLineOption program(
       QStringLiteral("program"),
       QStringLiteral("Load the set-point program FILE; with --headless it starts with Run and "
@@ -110,8 +120,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
       QStringLiteral("With --open: write the rows as CSV to FILE and end, without a window."),
       QStringLiteral("FILE"));
   p.addOptions({baseDir, simulate, simulateBypass, simSpeed, simTimeScale, simVolume, simLeak,
-                simSample, simSampleCapacity, simSampleTau, headless, cycles, screenshot, program,
-                metrics, open, exportCsv});
+                simSample, simSampleCapacity, simSampleTau, simSampleDh, simSampleDs, headless,
+                cycles, screenshot, program, metrics, open, exportCsv});
 
   p.addOptions({simFurnace, simFurnaceRamp, simFurnaceStart});
 
@@ -226,7 +236,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
     if (!number(*opt, *out))
       return fail(QStringLiteral("--%1 needs a positive number, not '%2'.")
                       .arg(opt->names().first(), p.value(*opt)));
-  o.SimSample = p.isSet(simSample) || p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
+  for (const auto& [opt, out] :
+       {std::pair{&simSampleDh, &o.SimSampleDh}, std::pair{&simSampleDs, &o.SimSampleDs}}) {
+    if (!p.isSet(*opt)) continue;
+    bool ok = false;
+    const double v = p.value(*opt).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+      return fail(QStringLiteral("--%1 needs a number, not '%2'.")
+                      .arg(opt->names().first(), p.value(*opt)));
+    *out = v;
+  }
+  o.SimSample = o.SimSampleDh || o.SimSampleDs || p.isSet(simSample) ||
+                p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
   if (p.isSet(cycles)) {
     bool ok = false;
     o.Cycles = p.value(cycles).toInt(&ok);

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct TCommandLine {
   bool SimSample = false;
   double SimSampleCapacity = 0;
   double SimSampleTau = 0;
+  // --sim-sample-dh, --sim-sample-ds: a sample stated by its oxygen's enthalpy and entropy
+  // (either given; the other the bench's default).
+  std::optional<double> SimSampleDh, SimSampleDs;
   std::string Program;  // a program file, started with Run in a headless run
   bool Headless = false;
   int Cycles = 0;  // 0: run until closed

@@ -70,10 +70,18 @@ std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZ
 // content, the figure the summary's oxygen is to match.
 void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
                  sim::Bench* bench) {
-  if (bench && bench->Cell().SampleMolPerDecade > 0) {
-    const auto content = [bench] {
+  if (bench && bench->Cell().HasSample()) {
+    const sim::CellParameters cell = bench->Cell();
+    if (cell.SampleThermodynamic)
+      AddToLog("Simulated sample: partial molar enthalpy of oxygen " +
+               FloatToStr(cell.SampleEnthalpyKJ) + " kJ/mol, entropy " +
+               FloatToStr(cell.SampleEntropyJ) + " J/(mol K) + R ln(delta/(3 - delta)); " +
+               FloatToStr(cell.SampleMassG) + " g of molar mass " +
+               FloatToStr(cell.SampleMolarMass) + " g/mol");
+    const auto content = [bench, thermodynamic = cell.SampleThermodynamic] {
       AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
-               " umol");
+               " umol" +
+               (thermodynamic ? ", delta " + FloatToStr(bench->SampleDelta()) : std::string()));
     };
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
@@ -184,6 +192,11 @@ int main(int argc, char** argv) {
                                        ? args.SimSampleCapacity
                                        : sim::CellParameters::kDefaultSampleMolPerDecade;
       if (args.SimSampleTau > 0) bo.Cell.SampleTauS = args.SimSampleTau;
+      if (args.SimSampleDh || args.SimSampleDs) {
+        bo.Cell.SampleThermodynamic = true;
+        bo.Cell.SampleEnthalpyKJ = args.SimSampleDh.value_or(bo.Cell.SampleEnthalpyKJ);
+        bo.Cell.SampleEntropyJ = args.SimSampleDs.value_or(bo.Cell.SampleEntropyJ);
+      }
     }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;

@@ -19,7 +19,18 @@ CellModel::CellModel(const CellParameters& p) : params_(p), rng_(p.Seed) {
 void CellModel::SetParameters(const CellParameters& p) {
   if (p.InitialPressureBar != params_.InitialPressureBar) SetPressureBar(p.InitialPressureBar);
   if (p.Seed != params_.Seed) rng_.seed(p.Seed);
+  // The closed volume keeps its gas when the furnace moves: its pressure follows T.
+  if (p.InitialPressureBar == params_.InitialPressureBar && p.FurnaceC != params_.FurnaceC &&
+      p.FurnaceC + kKelvin > 0 && params_.FurnaceC + kKelvin > 0)
+    logPressure_ =
+        std::max(logPressure_ + std::log((p.FurnaceC + kKelvin) / (params_.FurnaceC + kKelvin)),
+                 kMinLogPressure);
   const bool newSample = p.SampleMolPerDecade != params_.SampleMolPerDecade ||
+                         p.SampleThermodynamic != params_.SampleThermodynamic ||
+                         p.SampleEnthalpyKJ != params_.SampleEnthalpyKJ ||
+                         p.SampleEntropyJ != params_.SampleEntropyJ ||
+                         p.SampleMassG != params_.SampleMassG ||
+                         p.SampleMolarMass != params_.SampleMolarMass ||
                          p.InitialPressureBar != params_.InitialPressureBar;
   params_ = p;
   // A sample put in (or changed) starts in equilibrium with the gas.
@@ -89,7 +100,39 @@ PumpOperatingPoint CellModel::PumpAtLog(double logPressure) const {
   return op;
 }
 
+namespace {
+// Mol of formula units in a sample stated by mass and molar mass.
+double FormulaMol(const CellParameters& p) {
+  return p.SampleMassG > 0 && p.SampleMolarMass > 0 ? p.SampleMassG / p.SampleMolarMass : 0;
+}
+
+// delta in equilibrium: ln(delta / (3 - delta)) = (dh / T - ds - (R/2) ln p) / R.
+double EquilibriumDelta(const CellParameters& p, double logPressure, double temperatureK) {
+  const double x = (p.SampleEnthalpyKJ * 1e3 / temperatureK - p.SampleEntropyJ -
+                    0.5 * kGasConstant * logPressure) /
+                   kGasConstant;
+  return 3 / (1 + std::exp(-x));
+}
+}  // namespace
+
+double CellModel::SampleDelta() const {
+  const double n = FormulaMol(params_);
+  return params_.SampleThermodynamic && n > 0 ? -2 * sampleMol_ / n : 0;
+}
+
+double CellModel::SampleEquilibriumDelta(double pressureBar, double temperatureC) const {
+  const double y = pressureBar > 0 ? std::log(pressureBar) : kMinLogPressure;
+  return EquilibriumDelta(params_, y, temperatureC + kKelvin);
+}
+
+double CellModel::SampleEntropyAt(double delta) const {
+  return params_.SampleEntropyJ + kGasConstant * std::log(delta / (3 - delta));
+}
+
 double CellModel::SampleAtLog(double logPressure) const {
+  if (params_.SampleThermodynamic)
+    return -0.5 * FormulaMol(params_) *
+           EquilibriumDelta(params_, logPressure, params_.FurnaceC + kKelvin);
   if (!(params_.SampleMolPerDecade > 0)) return 0;
   const double ref = params_.RefPressureBar > 0 ? std::log(params_.RefPressureBar) : 0;
   return params_.SampleMolPerDecade * (logPressure - ref) / std::log(10.0);
@@ -100,7 +143,7 @@ double CellModel::SampleEquilibriumMol(double pressureBar) const {
 }
 
 double CellModel::SampleAfter(double sampleMol, double logPressure, double h) const {
-  if (!(params_.SampleMolPerDecade > 0)) return sampleMol;
+  if (!params_.HasSample()) return sampleMol;
   const double target = SampleAtLog(logPressure);
   if (!(params_.SampleTauS > 0)) return target;
   const double r = h / params_.SampleTauS;
@@ -143,8 +186,7 @@ void CellModel::Advance(double seconds) {
   double k = std::max(params_.LeakMolPerSecBar, 1e-30);
   double tau = MolPerBar() / k;
   double h = std::clamp(tau / 50, 1e-4, 0.05);
-  if (params_.SampleMolPerDecade > 0 && params_.SampleTauS > 0)
-    h = std::min(h, params_.SampleTauS / 50);
+  if (params_.HasSample() && params_.SampleTauS > 0) h = std::min(h, params_.SampleTauS / 50);
   long steps = std::min(static_cast<long>(std::ceil(seconds / h)), 200000L);
   h = seconds / static_cast<double>(steps);
   for (long n = 0; n < steps; ++n) {

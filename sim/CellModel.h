@@ -7,7 +7,9 @@
 //   pump voltage       U = I R_pump + E
 //
 // With a sample, its oxygen content n_s relaxes towards an equilibrium with the gas:
-//   dn_s/dt = (a log10(p / p_ref) - n_s) / tau
+//   dn_s/dt = (n_eq(p, T) - n_s) / tau
+// where n_eq = a log10(p / p_ref), or, for a sample stated by its oxygen's enthalpy and
+// entropy, n_eq = -N delta_eq(p, T) / 2 (see CellParameters).
 #pragma once
 
 #include <random>
@@ -40,7 +42,8 @@ class CellModel {
  public:
   explicit CellModel(const CellParameters& p = {});
 
-  // Takes new parameters; the pressure is kept unless InitialPressureBar changed, and the noise
+  // Takes new parameters; the pressure is kept unless InitialPressureBar changed (or follows the
+  // temperature, the gas kept, when FurnaceC changed), and the noise
   // generator restarts when Seed changed.
   void SetParameters(const CellParameters& p);
   const CellParameters& Parameters() const { return params_; }
@@ -60,6 +63,11 @@ class CellModel {
   double SampleMol() const { return sampleMol_; }
   // The sample's equilibrium content at a pressure.
   double SampleEquilibriumMol(double pressureBar) const;
+  // A sample stated by its oxygen's enthalpy and entropy: delta now, and in equilibrium at a
+  // pressure and temperature; its partial molar entropy of oxygen at a delta, J/(mol K).
+  double SampleDelta() const;
+  double SampleEquilibriumDelta(double pressureBar, double temperatureC) const;
+  double SampleEntropyAt(double delta) const;
 
   // The pressure is kept as its logarithm: pumped hard, it falls far below what a double holds,
   // while the Nernst voltage stays finite.

@@ -25,11 +25,24 @@ struct CellParameters {
   // n_eq = SampleMolPerDecade * log10(p / RefPressureBar) (mol O2). 0: no sample.
   double SampleMolPerDecade = 0;
   double SampleTauS = kDefaultSampleTauS;
+  // Or a sample whose equilibrium follows temperature as well, through the partial molar
+  // enthalpy and entropy of its oxygen: (R/2) ln(p / 1 bar) = dh / T - ds(delta), with a
+  // constant dh and ds(delta) = SampleEntropyJ + R ln(delta / (3 - delta)) (vacancies on three
+  // oxygen sites). Its content is -N delta / 2 mol O2, N = SampleMassG / SampleMolarMass.
+  bool SampleThermodynamic = false;
+  double SampleEnthalpyKJ = kDefaultSampleEnthalpyKJ;  // kJ/mol
+  double SampleEntropyJ = kDefaultSampleEntropyJ;      // J/(mol K)
+  double SampleMassG = 1;
+  double SampleMolarMass = 200;  // g/mol
+
+  bool HasSample() const { return SampleThermodynamic || SampleMolPerDecade > 0; }
 
   // The sample a bare "--sample" puts in: with the default cell a step of 2 mV settles in
   // about a quarter of an hour.
   static constexpr double kDefaultSampleMolPerDecade = 1e-4;
   static constexpr double kDefaultSampleTauS = 60;
+  static constexpr double kDefaultSampleEnthalpyKJ = -150;
+  static constexpr double kDefaultSampleEntropyJ = -70;
 };
 
 enum class Fault {

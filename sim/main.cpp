@@ -122,6 +122,18 @@ int main(int argc, char** argv) {
        }},
       {"--sample-tau", "S", "sample: time constant of its oxygen exchange, s",
        [&c](const char* s) { return ToDouble(s, c.SampleTauS) && c.SampleTauS > 0; }},
+      {"--sample-dh", "KJ",
+       "sample following temperature: partial molar enthalpy of its oxygen, kJ/mol",
+       [&c](const char* s) {
+         c.SampleThermodynamic = true;
+         return ToDouble(s, c.SampleEnthalpyKJ);
+       }},
+      {"--sample-ds", "J",
+       "the same: its oxygen's partial molar entropy without R ln(delta/(3-delta)), J/(mol K)",
+       [&c](const char* s) {
+         c.SampleThermodynamic = true;
+         return ToDouble(s, c.SampleEntropyJ);
+       }},
       {"--register", nullptr, "register the device in the port list",
        Flag(o.RegisterInPortList, true)},
       {"--fault", "NAME", "switch a fault on (repeatable)",

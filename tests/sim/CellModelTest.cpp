@@ -138,13 +138,19 @@ TEST(CellModel, VoltageSourceIsLimitedByTheCurrentCompliance) {
   EXPECT_NEAR(op.VoltageV, 1e-3 * p.PumpResistanceOhm + cell.NernstVoltageV(), 1e-12);
 }
 
+// A new furnace temperature keeps the gas, not the pressure.
 TEST(CellModel, NewParametersKeepThePressureUnlessTheInitialPressureChanges) {
   CellParameters p;
   CellModel cell(p);
   cell.SetPressureBar(0.1);
-  p.FurnaceC = 800;
+  const double gas = cell.GasMol();
+  p.LeakMolPerSecBar = 1e-6;
   cell.SetParameters(p);
   EXPECT_DOUBLE_EQ(cell.PressureBar(), 0.1);
+  p.FurnaceC = 800;
+  cell.SetParameters(p);
+  EXPECT_NEAR(cell.PressureBar(), 0.1 * 1073.15 / 973.15, 1e-15);
+  EXPECT_NEAR(cell.GasMol(), gas, gas * 1e-14);
   p.InitialPressureBar = 0.01;
   cell.SetParameters(p);
   EXPECT_DOUBLE_EQ(cell.PressureBar(), 0.01);
@@ -186,6 +192,32 @@ TEST(CellModel, SampleRelaxesWithItsTimeConstant) {
   EXPECT_NEAR(cell.SampleMol(), target * (1 - std::exp(-1.0)), std::fabs(target) * 0.01);
   cell.Advance(600);
   EXPECT_NEAR(cell.SampleMol(), target, std::fabs(target) * 1e-5);
+}
+
+// A sample stated by its oxygen's enthalpy and entropy: its equilibrium obeys
+// (R/2) ln p = dh/T - ds(delta) at every temperature (worked by hand at 1000 K, 0.01 bar), and
+// its books still close while the furnace moves.
+TEST(CellModel, ThermodynamicSampleFollowsTemperature) {
+  CellParameters p;
+  p.SampleThermodynamic = true;
+  CellModel cell(p);
+  EXPECT_NEAR(cell.SampleEquilibriumDelta(0.01, 1000 - 273.15), 0.0019867532756244377, 1e-15);
+  for (const auto& [celsius, bar] : {std::pair{650.0, 0.2095}, {650.0, 1e-3}, {750.0, 1e-5}}) {
+    const double delta = cell.SampleEquilibriumDelta(bar, celsius);
+    const double t = celsius + 273.15;
+    EXPECT_NEAR(0.5 * kGasConstant * std::log(bar), -150e3 / t - cell.SampleEntropyAt(delta), 1e-9);
+  }
+  EXPECT_NEAR(cell.SampleDelta(), cell.SampleEquilibriumDelta(p.RefPressureBar, p.FurnaceC), 1e-15);
+  const double gas0 = cell.GasMol(), sample0 = cell.SampleMol();
+  cell.SetSource(CurrentSource(5e-3));
+  cell.Advance(600);
+  p.FurnaceC = 760;  // hotter: the sample gives off oxygen at the same pressure
+  cell.SetParameters(p);
+  cell.SetSource(PumpSource{});
+  cell.Advance(1200);
+  EXPECT_GT(cell.SampleDelta(), cell.SampleEquilibriumDelta(p.RefPressureBar, 700));
+  const double books = cell.LeakedInMol() - (cell.GasMol() - gas0) - (cell.SampleMol() - sample0);
+  EXPECT_NEAR(cell.PumpedOutMol(), books, cell.PumpedOutMol() * 1e-9);
 }
 
 }  // namespace
