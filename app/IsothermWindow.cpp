@@ -241,6 +241,11 @@ bool TFormIsotherms::AddSummary(const std::string& path) {
 }
 
 void TFormIsotherms::SetLiveSummary(const std::string& path) {
+  // The program before stays in view, as if added.
+  const auto same = [&](const TSource& a) { return a.Path == fLive.Path; };
+  if (!fLive.Path.empty() && fLive.Path != path && !fLive.Runs.empty() &&
+      std::none_of(fAdded.begin(), fAdded.end(), same))
+    fAdded.insert(fAdded.begin(), std::move(fLive));
   fLive = TSource();
   fLive.Path = path;
   LiveStepEnded();

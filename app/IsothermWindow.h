@@ -34,7 +34,8 @@ class TFormIsotherms : public QWidget {
 
   // An earlier summary laid over the others; false with a message box when it cannot be read.
   bool AddSummary(const std::string& path);
-  // The running program's summary: read now and again by LiveStepEnded. Empty: none.
+  // The running program's summary: read now and again by LiveStepEnded (empty: none). The
+  // isotherms of the one before stay in view.
   void SetLiveSummary(const std::string& path);
   const std::string& LiveSummary() const { return fLive.Path; }
   // A step of the running program has ended: its summary is read again.

@@ -15,8 +15,11 @@
 #include <sstream>
 
 #include "app/IsothermWindow.h"
+#include "app/ProgramPage.h"
+#include "app/frmZenkar2.h"
 #include "chart/legend/RtLegend.h"
 #include "chart/series/RtSeries.h"
+#include "program/ProgramRunner.h"
 #include "tests/app/window/WindowFixture.h"
 #include "tests/support/OxygenModel.h"
 #include "tests/support/ScopedFormatSettings.h"
@@ -97,6 +100,8 @@ TEST_F(IsothermWindowTest, TwoTemperaturesGiveTwoSeriesAndTheFit) {
   EXPECT_EQ(window_->IsothermSeries[0]->XData()->Count(), 2);
   Write(Path("a.txt"), Summary(650, deltas));
   window_->LiveStepEnded();
+  // The next program's summary, not written yet: the one before stays.
+  window_->SetLiveSummary(Path("c.txt"));
   window_->show();
   window_->PrepareForPicture();
   window_->grab();  // the legend collects its items as it paints
@@ -162,6 +167,36 @@ TEST_F(IsothermWindowTest, WhatCannotBeShownIsSaid) {
   window_->SetLiveSummary(Path("later.txt"));
   EXPECT_TRUE(window_->IsothermSeries.empty());
   EXPECT_EQ(notes_.size(), 1u);
+}
+
+// The window opened from the Program page follows the running program: each step's line is
+// read as the step ends (shown as an isotherm, or as the note that the summary has none).
+class IsothermWindowLive : public wintest::WindowTest {};
+
+TEST_F(IsothermWindowLive, ReadsTheRunningProgramsSummaryAsStepsEnd) {
+  StartBench();
+  WriteBypassSettings();
+  OpenWindow();
+  TProgramPage* page = form_->TabSheetProgram;
+  page->ButtonIsotherms->click();
+  TFormIsotherms* w = form_->OpenIsotherms();
+  EXPECT_EQ(w->LiveSummary(), "");
+  // Two steps that end by their time limit within a few cycles.
+  page->SetSteps({{0.001, 0, 0.01, 1, 0.01, 0.01}, {0.002, 0, 0.01, 1, 0.01, 0.01}});
+  ASSERT_TRUE(RunCycles(1));
+  page->ButtonStartProgramClick();
+  const std::string summary = form_->ProgramRunner->SummaryPath();
+  const std::string name = summary.substr(summary.rfind('/') + 1);
+  // Every isotherm caption and note, which name the file once it has been read.
+  const auto shown = [w] {
+    std::string text = w->LabelIsothermNotes->text().toStdString();
+    for (const TIsothermRun& run : w->Isotherms()) text += IsothermCaption(run);
+    return text;
+  };
+  ASSERT_TRUE(wintest::WaitUntil([&] { return shown().find(name) != std::string::npos; }, 60000))
+      << shown();
+  EXPECT_EQ(w->LiveSummary(), summary);
+  EXPECT_EQ(form_->OpenIsotherms(), w);  // raised, not opened again
 }
 
 }  // namespace
