@@ -174,6 +174,12 @@ std::vector<TIsothermRun> IsothermRuns(const TSummaryTable& t, const std::string
       s.Delta = Number(t.Field(row, kSummaryDelta));
       s.TemperatureC = Number(t.Field(row, kSummaryTemperature));
       const double setpoint = setpoints ? Number(t.Field(row, kSummaryFurnaceSetpoint)) : kNaN;
+      const std::string& reason = t.Field(row, kSummaryEndReason);
+      if (reason == "stopped" || reason == "skipped" || reason == "interrupted") {
+        notes.push_back(runName + ", step " + std::to_string(s.Step) + ": " + reason +
+                        " before equilibrium; it is left out of the isotherm.");
+        continue;
+      }
       if (!std::isfinite(s.Log10PO2) || !std::isfinite(sample)) {
         notes.push_back(runName + ", step " + std::to_string(s.Step) + ": no " +
                         (std::isfinite(sample) ? "pO2" : "sample oxygen") +

@@ -17,6 +17,7 @@ inline constexpr size_t kMaxSummaryBytes = size_t(4) << 20;
 
 // Column names as the header gives them ("MeanTemperature(ºC)", UTF-8).
 inline constexpr const char* kSummaryStep = "Step";
+inline constexpr const char* kSummaryEndReason = "EndReason";
 inline constexpr const char* kSummaryTemperature = "MeanTemperature(ºC)";
 inline constexpr const char* kSummaryPO2 = "pO2(bar)";
 inline constexpr const char* kSummaryLog10PO2 = "log10pO2";
@@ -72,8 +73,8 @@ struct TIsothermRun {
 };
 
 // The isotherms of a table. A file without pO2 carries none (a note says so); a step without
-// pO2 or sample oxygen is left out of its isotherm with a note, its oxygen still counting in
-// the sum.
+// pO2 or sample oxygen, or one stopped, skipped or interrupted (not at equilibrium), is left out
+// of its isotherm with a note, its oxygen still counting in the sum.
 std::vector<TIsothermRun> IsothermRuns(const TSummaryTable& table, const std::string& name,
                                        std::vector<std::string>& notes);
 

@@ -2,7 +2,12 @@
 // and UTF-8 with its mark, broken files), the isotherms they hold and their CSV.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +32,10 @@ const std::string kFurnace = kNew +
                              "C)";
 
 // A line of the old columns for step n at temperature t (text as written), then `more`.
-std::string Line(int n, const std::string& t, const std::string& more = "") {
-  return std::to_string(n) + ";0.001;2026-12-14 01:00:00;2026-12-14 01:30:00;1800;equilibrium;" +
-         "0.5;1.3;0.4;1E-6;0.001;0.00099;" + t + more + "\r\n";
+std::string Line(int n, const std::string& t, const std::string& more = "",
+                 const std::string& reason = "equilibrium") {
+  return std::to_string(n) + ";0.001;2026-12-14 01:00:00;2026-12-14 01:30:00;1800;" + reason +
+         ";0.5;1.3;0.4;1E-6;0.001;0.00099;" + t + more + "\r\n";
 }
 
 TEST(SummaryTable, ReadsByColumnName) {
@@ -94,9 +100,23 @@ TEST(SummaryTable, BrokenFilesSayWhy) {
 }
 
 TEST(SummaryTable, ReadSummaryFileRefusesWhatIsNoSummary) {
-  EXPECT_EQ(ReadSummaryFile("/nonexistent/s.txt").Error,
-            "Cannot read /nonexistent/s.txt: not a file");
-  EXPECT_EQ(ReadSummaryFile("/tmp").Error, "Cannot read /tmp: not a file");
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0600), 0);  // would keep a reading waiting
+  std::ofstream(d + "/big.txt") << kOld << "\n" << std::string(kMaxSummaryBytes, ' ');
+  std::ofstream(d + "/s.txt", std::ios::binary) << kOld << "\r\n" << Line(1, "700");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/nonexistent/s.txt", "Cannot read /nonexistent/s.txt: not a file"},
+      {d, "Cannot read " + d + ": not a file"},
+      {d + "/pipe", "Cannot read " + d + "/pipe: not a file"},
+      {d + "/big.txt", "Cannot read " + d + "/big.txt: larger than 4 MB, not a program summary"},
+      {d + "/s.txt", ""},
+  };
+  for (const auto& [path, error] : cases) {
+    const TSummaryRead r = ReadSummaryFile(path);
+    EXPECT_EQ(r.Error, error) << path;
+    EXPECT_EQ(r.Ok, error.empty()) << path;
+  }
 }
 
 class Isotherms : public ::testing::Test {
@@ -116,10 +136,11 @@ class Isotherms : public ::testing::Test {
 TEST_F(Isotherms, DeltaOrTheSampleOxygenSummedOverTheRun) {
   // Decimal comma; the second step has no δ, so the run shows its summed oxygen.
   Lines notes;
-  const std::vector<TIsothermRun> runs = Runs(
-      kNew + "\r\n" + Line(1, "699", ";0,01;-2;0;0;1,5;0,02") + Line(2, "701", ";;-3;0;0;-0,5;") +
-          Line(3, "", ";0,1;;0;0;;0,03") + Line(4, "700", ";;;0;0;2;"),
-      &notes);
+  const std::vector<TIsothermRun> runs =
+      Runs(kNew + "\r\n" + Line(1, "699", ";0,01;-2;0;0;1,5;0,02") +
+               Line(2, "701", ";;-3;0;0;-0,5;") + Line(3, "", ";0,1;;0;0;;0,03") +
+               Line(4, "700", ";;;0;0;2;") + Line(5, "700", ";0,1;-1;0;0;0,25;", "stopped"),
+           &notes);
   ASSERT_EQ(runs.size(), 1u);
   const TIsothermRun& r = runs[0];
   EXPECT_EQ(r.Name, "s.txt");
@@ -127,7 +148,9 @@ TEST_F(Isotherms, DeltaOrTheSampleOxygenSummedOverTheRun) {
   EXPECT_FALSE(r.HasDelta);
   EXPECT_EQ(IsothermCaption(r), "s.txt, 700 ºC");
   EXPECT_EQ(notes, (Lines{"s.txt, step 3: no sample oxygen; it is left out of the isotherm.",
-                          "s.txt, step 4: no pO2; it is left out of the isotherm."}));
+                          "s.txt, step 4: no pO2; it is left out of the isotherm.",
+                          "s.txt, step 5: stopped before equilibrium; it is left out of the "
+                          "isotherm."}));
   struct Want {
     int step;
     double pO2, log10, oxygen, delta;
