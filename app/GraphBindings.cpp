@@ -1,24 +1,9 @@
 #include "app/GraphBindings.h"
 
-#include "chart/axes/RtAxis.h"
-#include "chart/graph/RtGraph2D.h"
+#include "app/GraphDesign.h"
 #include "chart/labels/RtRichLabel.h"
-#if __has_include("chart/legend/RtLegend.h")
-#include "chart/legend/RtLegend.h"
-#define ZK_HAVE_LEGEND 1
-#endif
 #include "chart/series/RtFunctionSeries.h"
-#include "chart/series/RtSeries.h"
 #include "chart/undo/RtUndoStack.h"
-
-namespace {
-
-template <typename T>
-T* Make(QObject* Owner, const char* Name) {
-  auto* o = new T(Owner);
-  o->setObjectName(QString::fromLatin1(Name));
-  return o;
-}
 
 TRtAxis* MakeAxis(QObject* Owner, const char* Name, TRtGraph2D* Graph, TRtAxisPosition Position,
                   const char* Caption) {
@@ -43,7 +28,6 @@ void Bind(TRtSeries* S, const char* Caption, TRtDoubleVector* X, TRtDoubleVector
   S->Line()->SetWidth(Width);
 }
 
-// Symbols keep their default colours (blue border and fill) unless the design sets them.
 TRtPointSymbolSettings* Symbols(TRtSeries* S, TRtPointSymbol Symbol, float Size) {
   TRtPointSymbolSettings* p = S->PointSymbol();
   p->SetVisible(true);
@@ -65,8 +49,6 @@ void SetUpGraph(TRtGraph2D* G, const char* Name, TRtSmoothingMode Smoothing, TRt
   G->SetUndoStack(Undo);
 }
 
-#ifdef ZK_HAVE_LEGEND
-// A floating legend near the data area's upper left corner, framed in grey on transparent white.
 TRtLegend* MakeLegend(QObject* Owner, const char* Name, TRtGraph2D* Graph, int Left) {
   auto* l = Make<TRtLegend>(Owner, Name);
   l->Font()->SetName(QStringLiteral("Arial"));
@@ -82,9 +64,6 @@ TRtLegend* MakeLegend(QObject* Owner, const char* Name, TRtGraph2D* Graph, int L
   l->SetGraph(Graph);
   return l;
 }
-#endif
-
-}  // namespace
 
 TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2D* SensorGraph,
                                 const TGraphVectors& V) {
@@ -166,10 +145,8 @@ TGraphObjects BuildGraphObjects(QObject* Owner, TRtGraph2D* PumpGraph, TRtGraph2
   Bind(g.RtLineSeriesTargetSetpoint, "Target setpoint", V.Time, V.Setpoint, g.XAxisSensorTime,
        g.YAxisSensorVoltage, 3, 0xFFFF0000, 1);
 
-#ifdef ZK_HAVE_LEGEND
   // The sensor graph's legend clears the temperature axis at the left.
   g.Legend1 = MakeLegend(Owner, "Legend1", PumpGraph, 90);
   g.Legend2 = MakeLegend(Owner, "Legend2", SensorGraph, 150);
-#endif
   return g;
 }

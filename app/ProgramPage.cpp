@@ -134,6 +134,8 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
   run->addLayout(from, 0, 1);
   run->addWidget(ButtonSkipStep, 1, 0);
   run->addWidget(ButtonStopProgram, 1, 1);
+  ButtonIsotherms = button("Isotherms...", "ButtonIsotherms");
+  run->addWidget(ButtonIsotherms, 2, 0);
   v->addLayout(run);
 
   LabelProgramStatus = new QLabel;
@@ -152,6 +154,7 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
   connect(ButtonSkipStep, &QPushButton::clicked, this, &TProgramPage::ButtonSkipStepClick);
   connect(ButtonStopProgram, &QPushButton::clicked, this, &TProgramPage::ButtonStopProgramClick);
   connect(TableProgram, &QTableWidget::itemChanged, this, [this] { TableEdited(); });
+  connect(ButtonIsotherms, &QPushButton::clicked, this, &TProgramPage::IsothermsRequested);
   connect(fRunner, &TProgramRunner::Changed, this, [this] { Refresh(); });
   ShowSteps(fRunner->Program().Steps());
   Refresh();

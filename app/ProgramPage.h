@@ -52,6 +52,11 @@ class TProgramPage : public QWidget {
   QPushButton* ButtonSkipStep = nullptr;
   QPushButton* ButtonStopProgram = nullptr;
   QLabel* LabelProgramStatus = nullptr;
+  QPushButton* ButtonIsotherms = nullptr;
+
+ Q_SIGNALS:
+  // "Isotherms..." was pressed.
+  void IsothermsRequested();
 
  private:
   // The table's steps to the runner (while it does not run).

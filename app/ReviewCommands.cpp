@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTabWidget>
 
 #include <iostream>
 
 #include "app/ControlPresets.h"
+#include "app/IsothermWindow.h"
 #include "app/ReviewWindow.h"
 #include "datafiles/DataReader.h"
 
@@ -56,4 +58,35 @@ int ReviewScreenshotCommand(const std::vector<std::string>& paths, const std::st
   w.Open();
   QApplication::exec();
   return rc;
+}
+
+bool AreProgramSummaries(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths)
+    if (!ReadSummaryFile(p).Ok) return false;
+  return !paths.empty();
+}
+
+int IsothermScreenshotCommand(const std::vector<std::string>& paths, const std::string& out,
+                              const std::string& page) {
+  TFormIsotherms w;
+  w.OnNote = Say;
+  for (const std::string& p : paths)
+    if (!w.AddSummary(p)) return 1;
+  QTabWidget* tabs = w.PageControlIsotherms;
+  if (!page.empty()) {
+    int i = tabs->count() - 1;
+    while (i >= 0 && tabs->tabText(i).toStdString() != page) --i;
+    if (i < 0) {
+      Say("--page: no page named " + page);
+      return 1;
+    }
+    tabs->setCurrentIndex(i);
+  }
+  w.show();
+  w.PrepareForPicture();
+  if (!w.grab().save(QString::fromStdString(out))) {
+    Say("could not save the screenshot " + out);
+    return 1;
+  }
+  return 0;
 }

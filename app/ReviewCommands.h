@@ -14,3 +14,11 @@ int ExportCsvCommand(const std::vector<std::string>& paths, const std::string& o
 // ApplyControlSetting). Runs the application's event loop.
 int ReviewScreenshotCommand(const std::vector<std::string>& paths, const std::string& out,
                             const std::vector<std::string>& settings = {});
+
+// True when every path is a program summary that can be read.
+bool AreProgramSummaries(const std::vector<std::string>& paths);
+
+// --open SUMMARY... --screenshot OUT.png [--page NAME]: the isotherm window of program summaries
+// as a picture, on its page of that caption ("Isotherms", the first, when empty).
+int IsothermScreenshotCommand(const std::vector<std::string>& paths, const std::string& out,
+                              const std::string& page);

@@ -43,6 +43,7 @@ class QTimer;
 class TAutoScan;
 class TFormReview;
 class TLogView;
+class TFormIsotherms;
 class TProgramPage;
 class TProgramRunner;
 class TRunJournal;
@@ -126,6 +127,9 @@ class TFormZenkar2 : public QMainWindow {
   // The set-point program: 1-based step running (0: none); oxygen the pump took out of the
   // cell since Run, mol (the charge's Q / 4F).
   int ProgramStep() const;
+  // The isotherm window, opened (or raised) with the summary of the program running or last
+  // run; it closes with the main window.
+  TFormIsotherms* OpenIsotherms();
   double OxygenPumpedMoles() const { return fCharge.OxygenMol(); }
   TProgramRunner* ProgramRunner = nullptr;
 
@@ -261,6 +265,7 @@ class TFormZenkar2 : public QMainWindow {
 
   TStartOptions fOptions;
   std::vector<QPointer<QWidget>> fReviewWindows;
+  QPointer<TFormIsotherms> fIsotherms;
   std::string fBaseDir;
   std::unique_ptr<TRunJournal> fJournal;
   int fAutosavePeriod = 100;

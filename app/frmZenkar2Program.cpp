@@ -2,6 +2,9 @@
 // row, and the charge passed since Run on the Operation page.
 #include <QLabel>
 
+#include <algorithm>
+
+#include "app/IsothermWindow.h"
 #include "app/ProgramPage.h"
 #include "app/frmZenkar2.h"
 #include "program/ProgramRunner.h"
@@ -22,6 +25,29 @@ void TFormZenkar2::BuildProgram() {
   connect(ProgramRunner, &TProgramRunner::StepStarted, this, [this] { PublishMetrics(); });
   connect(ProgramRunner, &TProgramRunner::ProgramEnded, this, [this] { PublishMetrics(); });
   TabSheetProgram = new TProgramPage(ProgramRunner, ProgramsFolder(fBaseDir));
+  connect(TabSheetProgram, &TProgramPage::IsothermsRequested, this, [this] { OpenIsotherms(); });
+  // The isotherm window takes each step's line as it is written.
+  connect(ProgramRunner, &TProgramRunner::StepEnded, this, [this] {
+    if (!fIsotherms) return;
+    if (ProgramRunner->SummaryPath() != fIsotherms->LiveSummary())
+      fIsotherms->SetLiveSummary(ProgramRunner->SummaryPath());
+    else
+      fIsotherms->LiveStepEnded();
+  });
+}
+
+TFormIsotherms* TFormZenkar2::OpenIsotherms() {
+  if (!fIsotherms) {
+    fIsotherms = new TFormIsotherms;
+    fIsotherms->setAttribute(Qt::WA_DeleteOnClose);
+    fReviewWindows.erase(std::remove(fReviewWindows.begin(), fReviewWindows.end(), nullptr),
+                         fReviewWindows.end());
+    fReviewWindows.emplace_back(fIsotherms.data());
+    fIsotherms->SetLiveSummary(ProgramRunner->SummaryPath());
+  }
+  fIsotherms->show();
+  fIsotherms->raise();
+  return fIsotherms;
 }
 
 void TFormZenkar2::RecoverProgram() {

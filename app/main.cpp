@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!args.Open.empty() && !args.Screenshot.empty() && AreProgramSummaries(args.Open)) {
+    UnblockTerminationSignals();  // nothing to close the orderly way
+    return IsothermScreenshotCommand(args.Open, args.Screenshot, args.Page);
+  }
   if (!args.Open.empty()) {
     // A path that cannot be read ends the program before any window opens.
     std::vector<std::string> files;

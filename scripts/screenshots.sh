@@ -88,15 +88,28 @@ for entry in "${pids[@]}"; do
 done
 [ "$failed" -eq 0 ] || exit 1
 
+# shoot NAME ARGS...: a picture of a window of finished work, made by the program at once.
+shoot() {
+  local name=$1
+  shift
+  if QT_QPA_PLATFORM=offscreen "$program" --headless "$@" >"$work/$name.txt" 2>&1; then
+    echo "made: $name"
+  else
+    echo "FAILED: $name (its output follows)" >&2
+    cat "$work/$name.txt" >&2
+    exit 1
+  fi
+}
+
 # The working run looked at again once it has closed: its data files in a review window, with
 # the extra curves and the rate of change over the range shown.
-if QT_QPA_PLATFORM=offscreen "$program" --headless --open "$work/working/Userdata/Autosave" \
-  --set CheckBoxPumpVoltageShow --set CheckBoxCellTemperatureShow --set CheckBoxRateOfChange \
-  --screenshot "$images/review.png" >"$work/review.txt" 2>&1; then
-  echo "made: review"
-else
-  echo "FAILED: review (its output follows)" >&2
-  cat "$work/review.txt" >&2
-  exit 1
-fi
+shoot review --open "$work/working/Userdata/Autosave" --set CheckBoxPumpVoltageShow \
+  --set CheckBoxCellTemperatureShow --set CheckBoxRateOfChange --screenshot "$images/review.png"
+
+# The isotherm window on three handmade summaries of one sample at 650, 700 and 750 ºC.
+mkdir -p "$work/summaries"
+python3 scripts/isotherm_summaries.py "$work/summaries"
+shoot isotherms --open "$work"/summaries/*.txt --screenshot "$images/isotherms.png"
+shoot thermodynamics --open "$work"/summaries/*.txt --page "Enthalpy and entropy" \
+  --screenshot "$images/thermodynamics.png"
 ls -l "$images"/*.png

@@ -7,37 +7,26 @@
 #include <vector>
 
 #include "program/Thermodynamics.h"
+#include "tests/support/OxygenModel.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Linear in δ, so log10 pO2 is linear in δ on each isotherm and interpolation is exact.
-double DhKJ(double delta) {
-  return -200 + 1000 * delta;
-}
-double DsJ(double delta) {
-  return -90 + 300 * delta;
-}
-
-// log10 pO2 from (R/2) ln pO2 = Δh/T - Δs.
-double Log10PO2(double delta, double c) {
-  const double t = c + 273.15;
-  return 2 * (DhKJ(delta) * 1000 / t - DsJ(delta)) / (8.314462618 * std::log(10.0));
-}
+constexpr TLinearOxygenModel kModel{-200, 1000, -90, 300};
 
 TIsotherm Isotherm(double c, std::vector<double> deltas) {
   TIsotherm iso{c, {}};
-  for (double d : deltas) iso.Points.push_back({d, Log10PO2(d, c)});
+  for (double d : deltas) iso.Points.push_back({d, kModel.Log10PO2(d, c)});
   return iso;
 }
 
 void ExpectRecovered(const TOxygenThermodynamics& row, double delta, int temperatures) {
   EXPECT_EQ(row.Delta, delta);
   EXPECT_EQ(row.Temperatures, temperatures) << delta;
-  EXPECT_NEAR(row.DhKJPerMol, DhKJ(delta), 1e-9) << delta;
-  EXPECT_NEAR(row.DsJPerMolK, DsJ(delta), 1e-9) << delta;
+  EXPECT_NEAR(row.DhKJPerMol, kModel.DhKJ(delta), 1e-9) << delta;
+  EXPECT_NEAR(row.DsJPerMolK, kModel.DsJ(delta), 1e-9) << delta;
 }
 
 class Thermodynamics : public ::testing::Test {
@@ -105,8 +94,8 @@ TEST_F(Thermodynamics, UnusableIsothermsAndPointsAreLeftOut) {
   TIsotherm messy = Isotherm(700, {0.02, 0.04, 0.06});
   messy.Points.push_back({0.05, NAN});
   // Two readings at one δ count as their mean.
-  messy.Points.push_back({0.04, Log10PO2(0.04, 700) + 0.5});
-  messy.Points.push_back({0.04, Log10PO2(0.04, 700) - 0.5});
+  messy.Points.push_back({0.04, kModel.Log10PO2(0.04, 700) + 0.5});
+  messy.Points.push_back({0.04, kModel.Log10PO2(0.04, 700) - 0.5});
   const TThermodynamicsResult r = OxygenThermodynamics(
       {Isotherm(650, {0.02, 0.06}), messy, Isotherm(750, {0.02, 0.06}), TIsotherm{800, {}},
        Isotherm(NAN, {0.02, 0.06}), Isotherm(-300, {0.02, 0.06})},
