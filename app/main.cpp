@@ -81,9 +81,14 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
   if (!program.Ok) return;
   window.TabSheetProgram->SetSteps(program.Steps);
   if (!headless) return;
+  // A program that cannot start ends the run with exit code 1.
   QTimer::singleShot(0, &window, [&window] {
     std::string message;
-    if (!window.ProgramRunner->Start(0, message)) ShowMessage(message);
+    if (window.ProgramRunner->Start(0, message)) return;
+    ShowMessage(message);
+    AddToLog("Program not started: " + message);
+    window.close();
+    QCoreApplication::exit(1);
   });
   QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
                    [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
@@ -208,6 +213,12 @@ int main(int argc, char** argv) {
     args.SimulateBypass = true;
 #endif
     if (args.SimulateBypass) options.BypassPort = "COM" + std::to_string(bench->ComNumber());
+    // The furnace controller is searched for, as a real one would be; with the bypass there is
+    // no search, and its port is given.
+    if (args.SimFurnace && args.SimulateBypass)
+      options.FurnacePort = "COM" + std::to_string(bench->FurnaceComNumber());
+    else if (args.SimFurnace)
+      options.SearchFurnaces = true;
   }
 
   if (args.Headless) {
