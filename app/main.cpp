@@ -254,6 +254,21 @@ int main(int argc, char** argv) {
       TellOperator(text, args.Headless);
     });
   std::string error;
+  // The bench's furnace controller falls silent when a program step starts (tests).
+  const std::string silentHook = "furnace-silent-at-step=";
+  for (auto hook = args.TestHooks.begin(); hook != args.TestHooks.end();) {
+    if (hook->rfind(silentHook, 0) != 0) {
+      ++hook;
+      continue;
+    }
+    const int step = std::atoi(hook->c_str() + silentHook.size());
+    if (bench)
+      QObject::connect(window->ProgramRunner, &TProgramRunner::StepStarted, window.get(),
+                       [b = bench.get(), step](int index) {
+                         if (index + 1 == step) b->SetFault(sim::Fault::FurnaceSilent, true);
+                       });
+    hook = args.TestHooks.erase(hook);
+  }
   for (const std::string& setting : args.Settings)
     if (!ApplyControlSetting(*window, setting, error))
       std::cerr << "zenkar-pro: --set " << setting << ": " << error << "\n";

@@ -81,7 +81,7 @@ std::string FurnaceStatusText(const TFurnaceWait& w, double nowS, const TFurnace
   std::string t = FurnaceHeadline(w) + ", thermocouple " +
                   (w.LastC ? Celsius(*w.LastC) : std::string("not yet read")) + ", " +
                   FormatFloat("0.#", (nowS - w.StartS) / 60) + " of " + Minutes(c.TimeLimitS);
-  if (w.Writing)
+  if (w.Writing || (!w.Written && w.Failure.empty()))
     t += ", writing the set-point";
   else if (!w.Written)
     t += ", set-point not written: " + w.Failure;
