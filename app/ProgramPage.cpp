@@ -111,7 +111,7 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
   TableProgram->setHorizontalHeaderLabels(
       {QStringLiteral("Setpoint\n(V)"), QStringLiteral("Min\n(min)"), QStringLiteral("Max\n(min)"),
        QStringLiteral("Limit\n(mA/min)"), QStringLiteral("Hold\n(min)"),
-       QStringLiteral("Window\n(min)"), QStringLiteral("Furnace\n(\u00BAC)")});
+       QStringLiteral("Window\n(min)"), QStringLiteral("Furn.\n(\u00BAC)")});
   for (int c = 0; c < kFurnaceColumn; ++c)
     TableProgram->horizontalHeaderItem(c)->setToolTip(
         QString::fromLatin1(StepFields()[size_t(c)].Name));

@@ -92,7 +92,7 @@ std::string FurnaceStatusText(const TFurnaceWait& w, double nowS, const TFurnace
 }
 
 std::string FurnaceTimedOutText(const TFurnaceWait& w, const TFurnaceCriteria& c) {
-  std::string t = "The furnace did not reach " + Celsius(w.TargetC) + " within " +
+  std::string t = "the furnace did not reach " + Celsius(w.TargetC) + " within " +
                   Minutes(c.TimeLimitS) + " (\"Furnace time limit\")";
   if (!w.Written)
     t += ": its set-point could not be written (" + w.Failure + ")";

@@ -128,6 +128,7 @@ void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
   KeepUpWithRows();
   fCurrentRead.SetValue(row, currentRead ? 1 : 0);
   fSensorRead.SetValue(row, sensorRead ? 1 : 0);
+  CollectFurnaceWrite();
   if (!fProgram.Running()) return;
   if (fFirstRow < 0) fFirstRow = row;
   if (!FurnaceCycle(row)) {
@@ -318,7 +319,6 @@ void TProgramRunner::CollectFurnaceWrite() {
 // Rows without a temperature (no slow query, or a failed one) neither count towards the hold
 // nor break it.
 bool TProgramRunner::FurnaceCycle(int row) {
-  CollectFurnaceWrite();
   if (!fFurnaceWait) return true;
   const double now = fContext.Time->GetValue(row) * 86400;
   if (!fContext.Temperature->IsOutlier(row))

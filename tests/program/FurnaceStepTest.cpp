@@ -103,13 +103,13 @@ TEST(FurnaceStep, TheWaitWritesThenHoldsThenReachesOrTimesOut) {
   EXPECT_EQ(NextFurnaceAction(late, 3599, c), TFurnaceAction::Wait);
   EXPECT_EQ(NextFurnaceAction(late, 3600, c), TFurnaceAction::TimedOut);
   EXPECT_EQ(FurnaceTimedOutText(late, c),
-            "The furnace did not reach 750 \u00BAC within 60 min (\"Furnace time limit\"): "
+            "the furnace did not reach 750 \u00BAC within 60 min (\"Furnace time limit\"): "
             "thermocouple 740.3 \u00BAC, band \u00B12 \u00BAC; the program stops, the "
             "controller keeps its last set-point.");
   TFurnaceWait unwritten = AfterWrite(BeginFurnaceWait(750, 700, 0), "No answer", 3500, c);
   EXPECT_EQ(NextFurnaceAction(unwritten, 3600, c), TFurnaceAction::TimedOut);
   EXPECT_EQ(FurnaceTimedOutText(unwritten, c),
-            "The furnace did not reach 750 \u00BAC within 60 min (\"Furnace time limit\"): its "
+            "the furnace did not reach 750 \u00BAC within 60 min (\"Furnace time limit\"): its "
             "set-point could not be written (No answer); the program stops, the controller "
             "keeps its last set-point.");
   // A write under way is waited for, even past the limit.

@@ -256,7 +256,7 @@ TEST_F(FurnaceRun, AControllerThatStopsAnsweringStopsTheProgramWithTheReason) {
            "Furnace set-point 700 \u00BAC written\n",
            "Furnace set-point 720 \u00BAC not written after 3 attempts: Timeout while waiting "
            "for response; tried again in 1 min\n",
-           "Program step 2: The furnace did not reach 720 \u00BAC within 3 min (\"Furnace time "
+           "Program step 2: the furnace did not reach 720 \u00BAC within 3 min (\"Furnace time "
            "limit\"): its set-point could not be written (Furnace set-point 720 \u00BAC not "
            "written after 3 attempts: Timeout while waiting for response); the program stops, "
            "the controller keeps its last set-point.\n",
