@@ -200,7 +200,11 @@ class FurnaceRun : public ProgramRun {
   // Runs to the end; standard output.
   std::string Run(const QStringList& extra, const char* mode = "--simulate") {
     QProcess p;
-    Start(p, QStringList{"--sim-furnace", "--program", QString::fromStdString(File())} + extra,
+    // The thermocouple read every cycle: a loaded machine makes fewer cycles a scaled minute.
+    Start(p,
+          QStringList{"--sim-furnace", "--set", "RtIntegerEditTemperatureFrequency=1", "--program",
+                      QString::fromStdString(File())} +
+              extra,
           "50", mode);
     EXPECT_TRUE(p.waitForFinished(240000)) << "the run did not end by itself";
     exitCode_ = p.exitCode();
@@ -240,7 +244,9 @@ TEST_F(FurnaceRun, TwoTemperaturesAreHeldBeforeTheirStepsAndEndInTheSummary) {
     const std::vector<std::string> f = Split(lines[step], ';');
     ASSERT_EQ(f.size(), 14u) << lines[step];
     EXPECT_EQ(std::atof(f[13].c_str()), setpoint[step - 1]);
-    EXPECT_NEAR(std::atof(f[4].c_str()), 120, 5);  // the titration's 2 min, not the heating
+    // The titration's 2 min (to the first cycle after them), not the heating's 4 min or more.
+    EXPECT_GE(std::atof(f[4].c_str()), 120);
+    EXPECT_LT(std::atof(f[4].c_str()), 200);
   }
   EXPECT_NEAR(std::atof(Split(lines[3], ';')[12].c_str()), 720, 2);  // mean temperature
 }
@@ -248,7 +254,7 @@ TEST_F(FurnaceRun, TwoTemperaturesAreHeldBeforeTheirStepsAndEndInTheSummary) {
 // The controller falls silent as step 2 starts: its set-point cannot be written, and after the
 // time limit the program stops with the reason; the run ends by itself.
 TEST_F(FurnaceRun, AControllerThatStopsAnsweringStopsTheProgramWithTheReason) {
-  WriteSettings("Furnace hold=1\r\nFurnace time limit=3\r\n");
+  WriteSettings("Furnace hold=1\r\nFurnace time limit=6\r\n");
   WriteFurnaceProgram("0.001;0;1;0.01;1;1;700\n0.002;0;1;0.01;1;1;720\n");
   const std::string out = Run({"--test-hook", "furnace-silent-at-step=2"});
   EXPECT_EQ(exitCode_, 0);
@@ -256,7 +262,7 @@ TEST_F(FurnaceRun, AControllerThatStopsAnsweringStopsTheProgramWithTheReason) {
            "Furnace set-point 700 \u00BAC written\n",
            "Furnace set-point 720 \u00BAC not written after 3 attempts: Timeout while waiting "
            "for response; tried again in 1 min\n",
-           "Program step 2: the furnace did not reach 720 \u00BAC within 3 min (\"Furnace time "
+           "Program step 2: the furnace did not reach 720 \u00BAC within 6 min (\"Furnace time "
            "limit\"): its set-point could not be written (Furnace set-point 720 \u00BAC not "
            "written after 3 attempts: Timeout while waiting for response); the program stops, "
            "the controller keeps its last set-point.\n",
