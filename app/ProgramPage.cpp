@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include "chart/edits/RtFloatEdit.h"
 #include "chart/edits/RtIntegerEdit.h"
 #include "chart/io/RtIOErrors.h"
+#include "common/_Common2.h"
 #include "platform/FileSystem.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramRunner.h"
@@ -28,6 +30,15 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
+// The furnace's column: after the six fields of StepFields.
+const int kFurnaceColumn = int(StepFields().size());
+
+// A cell of the furnace's column: empty (the step before's temperature) or a number.
+std::optional<double> FurnaceCell(const QVariant& v) {
+  if (!v.isValid() || v.toString().isEmpty()) return std::nullopt;
+  return v.toDouble();
+}
+
 // Each value is typed into a numeric edit with the limits of its field: text that is no
 // number is refused with the edits' message, a number beyond a limit is brought to it.
 class TStepDelegate : public QStyledItemDelegate {
@@ -35,11 +46,14 @@ class TStepDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   QString displayText(const QVariant& value, const QLocale&) const override {
-    return Q(FloatToStr(value.toDouble()));
+    const std::optional<double> v = FurnaceCell(value);
+    return v ? Q(FloatToStr(*v)) : QString();
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                         const QModelIndex& index) const override {
+    // The furnace's temperature may be left empty.
+    if (index.column() == kFurnaceColumn) return new QLineEdit(parent);
     auto* e = new TRtDoubleEdit(parent);
     const TStepField& f = StepFields()[size_t(index.column())];
     e->SetMinValue(f.MinValue);
@@ -48,11 +62,28 @@ class TStepDelegate : public QStyledItemDelegate {
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (index.column() == kFurnaceColumn) {
+      static_cast<QLineEdit*>(editor)->setText(displayText(index.data(Qt::EditRole), {}));
+      return;
+    }
     static_cast<TRtDoubleEdit*>(editor)->SetValue(index.data(Qt::EditRole).toDouble());
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
+    if (index.column() == kFurnaceColumn) {
+      const std::string text = static_cast<QLineEdit*>(editor)->text().trimmed().toStdString();
+      double v = 0;
+      std::string message;
+      const TStepField field{kFurnaceFieldName, kFurnaceFieldMin, kFurnaceFieldMax, nullptr};
+      if (text.empty())
+        model->setData(index, QString(), Qt::EditRole);
+      else if (ParseStepField(field, text, v, message))
+        model->setData(index, v, Qt::EditRole);
+      else
+        QTimer::singleShot(0, [message] { ShowMessage(message); });
+      return;
+    }
     auto* e = static_cast<TRtDoubleEdit*>(editor);
     double v = 0;
     if (!TRtCustomDoubleEdit::TextToFloat(e->text(), v)) {
@@ -74,16 +105,19 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
   v->setContentsMargins(4, 4, 4, 4);
   v->setSpacing(3);
 
-  TableProgram = new QTableWidget(0, int(StepFields().size()));
+  TableProgram = new QTableWidget(0, kFurnaceColumn + 1);
   TableProgram->setObjectName(QStringLiteral("TableProgram"));
   // Short captions for the narrow page; the field's full name shows as the tip.
   TableProgram->setHorizontalHeaderLabels(
       {QStringLiteral("Setpoint\n(V)"), QStringLiteral("Min\n(min)"), QStringLiteral("Max\n(min)"),
        QStringLiteral("Limit\n(mA/min)"), QStringLiteral("Hold\n(min)"),
-       QStringLiteral("Window\n(min)")});
-  for (int c = 0; c < TableProgram->columnCount(); ++c)
+       QStringLiteral("Window\n(min)"), QStringLiteral("Furn.\n(\u00BAC)")});
+  for (int c = 0; c < kFurnaceColumn; ++c)
     TableProgram->horizontalHeaderItem(c)->setToolTip(
         QString::fromLatin1(StepFields()[size_t(c)].Name));
+  TableProgram->horizontalHeaderItem(kFurnaceColumn)
+      ->setToolTip(QString::fromUtf8(kFurnaceFieldName) +
+                   QStringLiteral(": empty keeps the step before's"));
   TableProgram->setItemDelegate(new TStepDelegate(TableProgram));
   TableProgram->setSelectionBehavior(QAbstractItemView::SelectRows);
   TableProgram->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -167,6 +201,9 @@ std::vector<TProgramStep> TProgramPage::Steps() const {
       const QTableWidgetItem* item = TableProgram->item(r, int(c));
       steps[size_t(r)].*StepFields()[c].Member = item ? item->data(Qt::EditRole).toDouble() : 0;
     }
+  for (int r = 0; r < TableProgram->rowCount(); ++r)
+    if (const QTableWidgetItem* item = TableProgram->item(r, kFurnaceColumn))
+      steps[size_t(r)].FurnaceC = FurnaceCell(item->data(Qt::EditRole));
   return steps;
 }
 
@@ -179,6 +216,11 @@ void TProgramPage::ShowSteps(const std::vector<TProgramStep>& steps) {
       item->setData(Qt::EditRole, steps[r].*StepFields()[c].Member);
       TableProgram->setItem(int(r), int(c), item);
     }
+  for (size_t r = 0; r < steps.size(); ++r) {
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::EditRole, steps[r].FurnaceC ? QVariant(*steps[r].FurnaceC) : QString());
+    TableProgram->setItem(int(r), kFurnaceColumn, item);
+  }
   RtIntegerEditFromStep->SetMaxValue(std::max(1, int(steps.size())));
   fShowing = false;
 }
@@ -263,6 +305,12 @@ bool TProgramPage::LoadFrom(const std::string& path) {
   const TProgramFileResult r = LoadProgramFile(path);
   if (!r.Ok) {
     ShowMessage(r.Message);
+    return false;
+  }
+  // A temperature above the maximum is refused here already; a missing furnace at the start.
+  const std::string furnace = fRunner->FurnaceProblem(r.Steps, false);
+  if (!furnace.empty()) {
+    ShowMessage("Program file " + path + ": " + furnace);
     return false;
   }
   SetSteps(r.Steps);

@@ -22,6 +22,7 @@
 #include "datafiles/DataFiles.h"
 #include "datafiles/Journal.h"
 #include "datafiles/LogFile.h"
+#include "furnace/Furnace.h"
 #include "platform/IniFile.h"
 #include "platform/TermiosPort.h"
 #include "program/ProgramRunner.h"
@@ -71,6 +72,8 @@ TFormZenkar2::TFormZenkar2(const TStartOptions& options, QWidget* parent)
 
 TFormZenkar2::~TFormZenkar2() {
   for (const QPointer<QWidget>& w : fReviewWindows) delete w.data();
+  // A set-point write under way ends before its controller goes.
+  if (ProgramRunner) ProgramRunner->SetFurnace(nullptr);
   if (!fClosed) {
     Timer1->stop();
     ReapWorkers(true);
@@ -110,6 +113,9 @@ void TFormZenkar2::FormCreate() {
   const std::string debug = ini.ReadString(kSection, "Allow debug", "no");
   const std::string comPort = ini.ReadString(kSection, "ComPort", "");
   fMetricsAddress = ini.ReadString(kSection, "Metrics address", "");
+  fFurnaceSettings = ReadFurnaceSettings(ini, kSection);
+  if (!fOptions.FurnacePort.empty()) fFurnaceSettings.Settings.Port = fOptions.FurnacePort;
+  if (fOptions.SearchFurnaces) fFurnaceSettings.Settings.Search = true;
   if (fOptions.NoInstruments) {
     // Opened to look at data files: no search, Run refused.
   } else if (!fOptions.BypassPort.empty()) {
@@ -121,6 +127,7 @@ void TFormZenkar2::FormCreate() {
     if (K2000) K2000->Initialize_For_Zenkar();
     if (K2401) K2401->Initialize_For_Zenkar();
   }
+  if (!fOptions.NoInstruments) SetUpFurnace();
   TabSheetDebug->setEnabled(debug == "yes");
   GraphProperties();
   if (PrologixController) PrologixController->SetDebug(CheckBox1->isChecked());

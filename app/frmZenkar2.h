@@ -24,6 +24,7 @@
 #include "chart/edits/RtIntegerEdit.h"
 #include "chart/graph/RtGraph2D.h"
 #include "datafiles/DataFiles.h"
+#include "furnace/FurnaceSettings.h"
 #include "instruments/Keithley2000_Scan_Zenkar.h"
 #include "instruments/Keithley2401_Zenkar.h"
 #include "metrics/Metrics.h"
@@ -41,6 +42,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class TAutoScan;
+class TFurnace;
 class TFormReview;
 class TLogView;
 class TFormIsotherms;
@@ -58,7 +60,10 @@ struct TStartOptions {
   bool Headless = false;
   int CycleTimeLimitMS = 120000;  // a cycle that has not handed back by then is abandoned
   std::string BypassPort;         // not empty: bypass at this port, whatever the settings say
-  bool NoInstruments = false;     // no search, no instruments: opened to look at data files
+  // The furnace controller's port whatever the settings say (not empty), or the search for it.
+  std::string FurnacePort;
+  bool SearchFurnaces = false;
+  bool NoInstruments = false;  // no search, no instruments: opened to look at data files
   std::function<void(const std::string&)> LineHook;  // gets every finished log line
 };
 
@@ -92,6 +97,8 @@ class TFormZenkar2 : public QMainWindow {
   // creates the objects and reports what is missing.
   void AdoptSearchResults(TAutoScan& scan);
   void ConfigureWithoutScan(const std::string& ComPort);
+  // The furnace controller of the settings or the search, given to the program (null: none).
+  TFurnace* Furnace() const { return fFurnace.get(); }
   bool SMUApplyLimits(TKeithley2401_Zenkar* SMUDevice);
   void GraphProperties();
   void Save(bool Silent);
@@ -268,6 +275,10 @@ class TFormZenkar2 : public QMainWindow {
   QPointer<TFormIsotherms> fIsotherms;
   std::string fBaseDir;
   std::unique_ptr<TRunJournal> fJournal;
+  // The furnace's settings until the search has given its port, then the controller.
+  TFurnaceSettingsResult fFurnaceSettings;
+  std::unique_ptr<TFurnace> fFurnace;
+  void SetUpFurnace();
   int fAutosavePeriod = 100;
   bool fClosing = false;
   TCloseOutcome fCloseOutcome = TCloseOutcome::Saved;

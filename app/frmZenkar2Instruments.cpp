@@ -91,7 +91,7 @@ void TFormZenkar2::ScanDevices() {
   scan.GPIBLowAddr = 0;
   scan.GPIBHighAddr = 4;
   scan.SetSearchForGPIB(true);
-  scan.SetSearchForFurnaces(false);
+  scan.SetSearchForFurnaces(fFurnaceSettings.Settings.Search);
   scan.SetModbusScanAddressLimit(10);
   scan.ShowForm();
   AdoptSearchResults(scan);
@@ -145,6 +145,10 @@ void TFormZenkar2::AdoptSearchResults(TAutoScan& scan) {
     refuse(kNotFoundText);
   else if (!K2000->Scan2000CardPresent())
     refuse(kNoScanCardText);
+  // The first controller found is the furnace's.
+  if (!scan.FurnaceInfo.empty())
+    fFurnaceSettings.Settings = WithFoundController(
+        fFurnaceSettings.Settings, scan.FurnaceInfo[0].ComPort, scan.FurnaceInfo[0].Address);
   FlushLog();
   MemoLog->SetText(scan.Findings());
   MemoLog->Add("");

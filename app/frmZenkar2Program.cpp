@@ -7,6 +7,7 @@
 #include "app/IsothermWindow.h"
 #include "app/ProgramPage.h"
 #include "app/frmZenkar2.h"
+#include "furnace/Furnace.h"
 #include "program/ProgramRunner.h"
 
 void TFormZenkar2::BuildProgram() {
@@ -48,6 +49,23 @@ TFormIsotherms* TFormZenkar2::OpenIsotherms() {
   fIsotherms->show();
   fIsotherms->raise();
   return fIsotherms;
+}
+
+// After the search, whose findings replace the log: the settings' problems, and the
+// controller the program's temperatures go to.
+void TFormZenkar2::SetUpFurnace() {
+  for (const std::string& line : fFurnaceSettings.Problems) Log(line);
+  const TFurnaceSettings& s = fFurnaceSettings.Settings;
+  ProgramRunner->SetFurnace(nullptr);
+  fFurnace.reset();
+  if (!s.Configured()) {
+    if (s.Search) Log("No furnace controller found; a program cannot set temperatures.");
+    return;
+  }
+  fFurnace = std::make_unique<TFurnace>(s);
+  ProgramRunner->SetFurnace(fFurnace.get());
+  Log("Furnace controller on " + s.Port + " at Modbus address " + std::to_string(s.Address) +
+      ", maximum " + FloatToStr(s.MaximumC) + " \u00BAC");
 }
 
 void TFormZenkar2::RecoverProgram() {

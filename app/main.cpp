@@ -89,9 +89,14 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
   if (!program.Ok) return;
   window.TabSheetProgram->SetSteps(program.Steps);
   if (!headless) return;
+  // A program that cannot start ends the run with exit code 1.
   QTimer::singleShot(0, &window, [&window] {
     std::string message;
-    if (!window.ProgramRunner->Start(0, message)) ShowMessage(message);
+    if (window.ProgramRunner->Start(0, message)) return;
+    ShowMessage(message);
+    AddToLog("Program not started: " + message);
+    window.close();
+    QCoreApplication::exit(1);
   });
   QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
                    [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
@@ -225,6 +230,12 @@ int main(int argc, char** argv) {
     args.SimulateBypass = true;
 #endif
     if (args.SimulateBypass) options.BypassPort = "COM" + std::to_string(bench->ComNumber());
+    // The furnace controller is searched for, as a real one would be; with the bypass there is
+    // no search, and its port is given.
+    if (args.SimFurnace && args.SimulateBypass)
+      options.FurnacePort = "COM" + std::to_string(bench->FurnaceComNumber());
+    else if (args.SimFurnace)
+      options.SearchFurnaces = true;
   }
 
   if (args.Headless) {
@@ -260,6 +271,21 @@ int main(int argc, char** argv) {
       TellOperator(text, args.Headless);
     });
   std::string error;
+  // The bench's furnace controller falls silent when a program step starts (tests).
+  const std::string silentHook = "furnace-silent-at-step=";
+  for (auto hook = args.TestHooks.begin(); hook != args.TestHooks.end();) {
+    if (hook->rfind(silentHook, 0) != 0) {
+      ++hook;
+      continue;
+    }
+    const int step = std::atoi(hook->c_str() + silentHook.size());
+    if (bench)
+      QObject::connect(window->ProgramRunner, &TProgramRunner::StepStarted, window.get(),
+                       [b = bench.get(), step](int index) {
+                         if (index + 1 == step) b->SetFault(sim::Fault::FurnaceSilent, true);
+                       });
+    hook = args.TestHooks.erase(hook);
+  }
   for (const std::string& setting : args.Settings)
     if (!ApplyControlSetting(*window, setting, error))
       std::cerr << "zenkar-pro: --set " << setting << ": " << error << "\n";

@@ -51,6 +51,7 @@ TFurnaceSettingsResult ReadFurnaceSettings(const TIniFile& ini, const std::strin
                               " is used.");
   };
   s.Port = ini.ReadString(section, FurnaceKey::Port, "");
+  s.Search = ini.ReadString(section, FurnaceKey::Search, "no") == "yes";
   read(FurnaceKey::Address, kAddressRule, s.Address);
   read(FurnaceKey::ProcessValueRegister, kRegisterRule, s.ProcessValueRegister);
   read(FurnaceKey::SetpointRegister, kRegisterRule, s.SetpointRegister);

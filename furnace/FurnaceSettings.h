@@ -19,6 +19,7 @@ struct TFurnaceSettings {
   double HoldMinutes = 10;        // ... for this long
   double MaximumC = 1000;         // a set-point above is never written
   double TimeLimitMinutes = 180;  // a temperature not reached by then stops the program
+  bool Search = false;            // the instrument search looks for the controller
 
   bool Configured() const { return !Port.empty(); }
 };
@@ -34,6 +35,7 @@ inline constexpr const char* Band = "Furnace band";
 inline constexpr const char* Hold = "Furnace hold";
 inline constexpr const char* Maximum = "Furnace maximum";
 inline constexpr const char* TimeLimit = "Furnace time limit";
+inline constexpr const char* Search = "Furnace search";  // "yes"
 }  // namespace FurnaceKey
 
 struct TFurnaceSettingsResult {

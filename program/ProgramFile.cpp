@@ -5,6 +5,7 @@
 
 #include "chart/io/RtIOErrors.h"
 #include "common/_Common2.h"
+#include "platform/CodePage1252.h"
 
 namespace {
 
@@ -34,7 +35,30 @@ std::string Number(double v) {
   return FloatToStr(v);
 }
 
+// The furnace's field as the parser and the edits see it; no member of its own, since the value
+// is optional.
+const TStepField kFurnaceField{kFurnaceFieldName, kFurnaceFieldMin, kFurnaceFieldMax, nullptr};
+
+// A header line as UTF-8 with the ordinal sign for the degree ("ºC"): Windows-1252 text and a
+// degree sign are taken as well.
+std::string NormalizedHeader(const std::string& line) {
+  std::string s = IsValidUtf8(line) ? line : Cp1252ToUtf8(line);
+  for (size_t pos; (pos = s.find("\u00B0")) != std::string::npos;) s.replace(pos, 2, "\u00BA");
+  return s;
+}
+
 }  // namespace
+
+std::string ProgramFileHeader(bool furnaceColumn) {
+  return std::string(kProgramFileHeader) +
+         (furnaceColumn ? std::string(";") + kFurnaceFieldName : "");
+}
+
+bool HasFurnaceColumn(const std::vector<TProgramStep>& steps) {
+  for (const TProgramStep& s : steps)
+    if (s.FurnaceC) return true;
+  return false;
+}
 
 const std::array<TStepField, 6>& StepFields() {
   // The set-point has the limits of the "Sensor setpoint (V)" edit; times up to 100,000 minutes
@@ -83,13 +107,14 @@ TProgramFileResult ParseProgram(const std::string& text) {
     return r;
   };
   const std::vector<std::string> lines = Split(text, '\n');
-  bool header = false;
+  bool header = false, furnace = false;
   for (size_t n = 0; n < lines.size(); ++n) {
     const int number = int(n) + 1;
     const std::string line = Trimmed(lines[n]);
     if (line.empty() || line[0] == '#') continue;
     if (!header) {
-      if (line != kProgramFileHeader)
+      furnace = NormalizedHeader(line) == ProgramFileHeader(true);
+      if (line != kProgramFileHeader && !furnace)
         return fail(number, "",
                     std::string("the header line ") + kProgramFileHeader + " is expected");
       header = true;
@@ -97,15 +122,23 @@ TProgramFileResult ParseProgram(const std::string& text) {
     }
     const std::vector<std::string> items = Split(line, ';');
     const auto& fields = StepFields();
-    if (items.size() != fields.size())
+    // With the furnace's column a line may leave it out.
+    if (items.size() != fields.size() && !(furnace && items.size() == fields.size() + 1))
       return fail(number, "",
-                  std::to_string(items.size()) + " fields where " + std::to_string(fields.size()) +
-                      " are expected");
+                  std::to_string(items.size()) + " fields where " +
+                      std::to_string(fields.size() + (furnace ? 1 : 0)) + " are expected");
     TProgramStep step;
     for (size_t f = 0; f < fields.size(); ++f) {
       std::string message;
       if (!ParseStepField(fields[f], items[f], step.*fields[f].Member, message))
         return fail(number, fields[f].Name, message);
+    }
+    if (items.size() > fields.size() && !Trimmed(items.back()).empty()) {
+      double c = 0;
+      std::string message;
+      if (!ParseStepField(kFurnaceField, items.back(), c, message))
+        return fail(number, kFurnaceField.Name, message);
+      step.FurnaceC = c;
     }
     const TStepFault fault = CheckStep(step);
     if (fault.Field >= 0) return fail(number, fields[size_t(fault.Field)].Name, fault.Message);
@@ -118,18 +151,21 @@ TProgramFileResult ParseProgram(const std::string& text) {
   return r;
 }
 
-std::string FormatStep(const TProgramStep& step) {
+std::string FormatStep(const TProgramStep& step, bool furnaceColumn) {
   std::string line;
   for (const TStepField& f : StepFields()) {
     if (!line.empty()) line += ';';
     line += FileNumber(step.*f.Member);
   }
+  if (furnaceColumn || step.FurnaceC)
+    line += ";" + (step.FurnaceC ? FileNumber(*step.FurnaceC) : "");
   return line;
 }
 
 std::string FormatProgram(const std::vector<TProgramStep>& steps) {
-  std::string out = std::string(kProgramFileHeader) + "\r\n";
-  for (const TProgramStep& s : steps) out += FormatStep(s) + "\r\n";
+  const bool furnace = HasFurnaceColumn(steps);
+  std::string out = ProgramFileHeader(furnace) + "\r\n";
+  for (const TProgramStep& s : steps) out += FormatStep(s, furnace) + "\r\n";
   return out;
 }
 

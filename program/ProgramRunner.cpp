@@ -1,11 +1,13 @@
 #include "program/ProgramRunner.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "chart/series/RtFunctionSeries.h"
 #include "common/_Common2.h"
 #include "datafiles/DataFiles.h"
+#include "furnace/Furnace.h"
 #include "graphplan/GraphPlan.h"
 #include "platform/CodePage1252.h"
 #include "platform/FileSystem.h"
@@ -42,6 +44,21 @@ TProgramRunner::TProgramRunner(TProgramContext context, QObject* parent)
 
 TProgramRunner::~TProgramRunner() = default;
 
+void TProgramRunner::SetFurnace(TFurnace* furnace) {
+  if (fFurnaceWrite.valid()) fFurnaceWrite.wait();  // the controller it goes to may go
+  fFurnace = furnace;
+  fFurnaceSettings = furnace ? furnace->Settings() : TFurnaceSettings{};
+  fFurnaceCriteria.BandC = fFurnaceSettings.BandC;
+  fFurnaceCriteria.HoldS = fFurnaceSettings.HoldMinutes * 60;
+  fFurnaceCriteria.TimeLimitS = fFurnaceSettings.TimeLimitMinutes * 60;
+}
+
+std::string TProgramRunner::FurnaceProblem(const std::vector<TProgramStep>& steps,
+                                           bool furnaceNeeded) const {
+  return FurnaceProgramProblem(steps, fFurnace != nullptr || !furnaceNeeded,
+                               fFurnaceSettings.MaximumC);
+}
+
 bool TProgramRunner::SetSteps(const std::vector<TProgramStep>& steps) {
   if (!fProgram.SetSteps(steps)) return false;
   Q_EMIT Changed();
@@ -76,6 +93,8 @@ bool TProgramRunner::Start(int from, std::string& message) {
       return false;
     }
   }
+  message = FurnaceProblem(steps);
+  if (!message.empty()) return false;
   // The interrupted program from the step it was in: its summary goes on.
   fSummaryPath = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep
                      ? fResumeSummary
@@ -109,8 +128,13 @@ void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
   KeepUpWithRows();
   fCurrentRead.SetValue(row, currentRead ? 1 : 0);
   fSensorRead.SetValue(row, sensorRead ? 1 : 0);
+  CollectFurnaceWrite();
   if (!fProgram.Running()) return;
   if (fFirstRow < 0) fFirstRow = row;
+  if (!FurnaceCycle(row)) {
+    Q_EMIT Changed();
+    return;
+  }
   TProgramCycle c;
   c.Time = fContext.Time->GetValue(row);
   c.Error = fContext.Setpoint->GetValue(row) - fContext.SensorVoltage->GetValue(row);
@@ -137,6 +161,7 @@ void TProgramRunner::Apply(const TProgramUpdate& u) {
   size_t line = 0;
   const int lastRow = fContext.Time->GetCount() - 1;
   if (u.Ended) {
+    fFurnaceWait.reset();
     if (line < u.LogLines.size()) AddToLog(u.LogLines[line++]);
     FinishStep(*u.Ended);
     Q_EMIT StepEnded(u.Ended->Index);
@@ -148,6 +173,7 @@ void TProgramRunner::Apply(const TProgramUpdate& u) {
   }
   if (u.ProgramEnded && !fClosing) RemoveRecord();
   for (; line < u.LogLines.size(); ++line) AddToLog(u.LogLines[line]);
+  if (u.Started) BeginFurnaceStep(u.Started->Index);
   if (u.Started) Q_EMIT StepStarted(u.Started->Index);
   if (u.ProgramEnded) Q_EMIT ProgramEnded();
   Q_EMIT Changed();
@@ -174,7 +200,10 @@ void TProgramRunner::FinishStep(const TStepEnded& e) {
   rows.Last = fContext.Time->GetCount() - 1;
   if (fFirstRow < 0) rows.First = rows.Last + 1;  // the step saw no row
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
-  fUnwritten.push_back(Utf8ToCp1252(SummaryLine(e, step.Setpoint, f)) + "\r\n");
+  const std::optional<double> furnace = StepFurnaceC(fProgram.Steps(), e.Index);
+  fUnwritten.push_back(Utf8ToCp1252(SummaryLine(e, step.Setpoint, f) + ";" +
+                                    (furnace ? FloatToStr(*furnace) : std::string())) +
+                       "\r\n");
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   std::string lines;
@@ -194,11 +223,12 @@ std::string TProgramRunner::RecordPath() const {
 void TProgramRunner::WriteRecord() {
   TIniFile ini;
   const std::vector<TProgramStep>& steps = fProgram.Steps();
+  const bool furnace = HasFurnaceColumn(steps);
   ini.WriteString(kRecordSection, "Summary", FileName(fSummaryPath));
   ini.WriteInteger(kRecordSection, "Step", StepNumber());
   ini.WriteInteger(kRecordSection, "Steps", int(steps.size()));
   for (size_t i = 0; i < steps.size(); ++i)
-    ini.WriteString(kRecordSection, "Step" + std::to_string(i + 1), FormatStep(steps[i]));
+    ini.WriteString(kRecordSection, "Step" + std::to_string(i + 1), FormatStep(steps[i], furnace));
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   if (!ini.SaveToFile(RecordPath()))
@@ -214,7 +244,7 @@ int TProgramRunner::RecoverInterrupted() {
   const TIniFile ini(RecordPath());
   if (!ini.Loaded()) return -1;
   const int count = ini.ReadInteger(kRecordSection, "Steps", 0);
-  std::string text = std::string(kProgramFileHeader) + "\n";
+  std::string text = ProgramFileHeader(true) + "\n";
   for (int i = 1; i <= count; ++i)
     text += ini.ReadString(kRecordSection, "Step" + std::to_string(i), "") + "\n";
   const TProgramFileResult r = ParseProgram(text);
@@ -241,5 +271,85 @@ int TProgramRunner::RecoverInterrupted() {
 }
 
 std::string TProgramRunner::StatusText() const {
+  if (fFurnaceWait)
+    return "Step " + std::to_string(StepNumber()) + " of " +
+           std::to_string(fProgram.Steps().size()) + ": " +
+           FurnaceStatusText(*fFurnaceWait, NowSeconds(), fFurnaceCriteria);
   return fProgram.StatusText(Now());
+}
+
+double TProgramRunner::NowSeconds() const {
+  return LastRowTime().value_or(Now()) * 86400;
+}
+
+// A step whose temperature is not the one the controller holds waits for it; its clock starts
+// once it is reached.
+void TProgramRunner::BeginFurnaceStep(int index) {
+  fFurnaceWait.reset();
+  const std::optional<double> target = StepFurnaceC(fProgram.Steps(), index);
+  if (!target || !fFurnace || (fFurnaceSetpoint && *fFurnaceSetpoint == *target)) return;
+  std::optional<double> now;
+  for (int row = fContext.Time->GetCount() - 1; row >= 0 && !now; --row)
+    if (!fContext.Temperature->IsOutlier(row)) now = fContext.Temperature->GetValue(row);
+  fFurnaceWait = BeginFurnaceWait(*target, now, NowSeconds());
+  AddToLog("Program step " + std::to_string(index + 1) + ": " + FurnaceHeadline(*fFurnaceWait) +
+           "; the step begins when the thermocouple has stayed within \u00B1" +
+           FormatFloat("0.##", fFurnaceCriteria.BandC) + " \u00BAC for " +
+           FormatFloat("0.#", fFurnaceCriteria.HoldS / 60) + " min");
+  Q_EMIT Changed();
+}
+
+// The write under way, when it has ended: what the controller now holds, and the wait told.
+void TProgramRunner::CollectFurnaceWrite() {
+  if (!fFurnaceWrite.valid() ||
+      fFurnaceWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
+  const std::string failure = fFurnaceWrite.get();
+  if (failure.empty()) {
+    fFurnaceSetpoint = fFurnaceWriteC;
+    AddToLog("Furnace set-point " + FloatToStr(fFurnaceWriteC) + " \u00BAC written");
+  } else {
+    AddToLog(failure + "; tried again in " + FormatFloat("0.#", fFurnaceCriteria.RetryS / 60) +
+             " min");
+  }
+  if (fFurnaceWait && fFurnaceWait->TargetC == fFurnaceWriteC)
+    fFurnaceWait = AfterWrite(*fFurnaceWait, failure, NowSeconds(), fFurnaceCriteria);
+}
+
+// Rows without a temperature (no slow query, or a failed one) neither count towards the hold
+// nor break it.
+bool TProgramRunner::FurnaceCycle(int row) {
+  if (!fFurnaceWait) return true;
+  const double now = fContext.Time->GetValue(row) * 86400;
+  if (!fContext.Temperature->IsOutlier(row))
+    fFurnaceWait = AfterReading(*fFurnaceWait, {now, true, fContext.Temperature->GetValue(row)},
+                                fFurnaceCriteria);
+  const int step = StepNumber();
+  switch (NextFurnaceAction(*fFurnaceWait, now, fFurnaceCriteria)) {
+    case TFurnaceAction::Write:
+      if (fFurnaceWrite.valid()) break;  // the write before this one has not ended
+      fFurnaceWait->Writing = true;
+      fFurnaceWriteC = fFurnaceWait->TargetC;
+      fFurnaceWrite = std::async(std::launch::async, [furnace = fFurnace, c = fFurnaceWriteC] {
+        return furnace->WriteSetpoint(c).Status;
+      });
+      break;
+    case TFurnaceAction::Reached:
+      AddToLog("Program step " + std::to_string(step) + ": furnace at " +
+               FloatToStr(fFurnaceWait->TargetC) + " \u00BAC (thermocouple " +
+               FormatFloat("0.#", fFurnaceWait->LastC.value_or(0)) +
+               " \u00BAC); the step's clock starts");
+      fFurnaceWait.reset();
+      fProgram.RestartStep(fContext.Time->GetValue(row));
+      return true;
+    case TFurnaceAction::TimedOut:
+      AddToLog("Program step " + std::to_string(step) + ": " +
+               FurnaceTimedOutText(*fFurnaceWait, fFurnaceCriteria));
+      fFurnaceWait.reset();
+      Stop();
+      break;
+    case TFurnaceAction::Wait:
+      break;
+  }
+  return false;
 }

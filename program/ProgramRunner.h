@@ -8,14 +8,18 @@
 #include <QObject>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/data/RtVectors.h"
+#include "furnace/FurnaceSettings.h"
+#include "program/FurnaceStep.h"
 #include "program/SetpointProgram.h"
 
+class TFurnace;
 class TRtLinearRegressionCalculation;
 
 struct TProgramContext {
@@ -43,6 +47,14 @@ class TProgramRunner : public QObject {
   const TSetpointProgram& Program() const { return fProgram; }
   // Refused (false) while the program runs.
   bool SetSteps(const std::vector<TProgramStep>& steps);
+  // The furnace controller the steps' temperatures go to (null: none), and its settings.
+  void SetFurnace(TFurnace* furnace);
+  // Why these steps cannot run with the furnace there is (or, when furnaceNeeded is false,
+  // with its maximum); empty when they can.
+  std::string FurnaceProblem(const std::vector<TProgramStep>& steps,
+                             bool furnaceNeeded = true) const;
+  // Waiting for the running step's furnace temperature.
+  bool Heating() const { return fFurnaceWait.has_value(); }
 
   // Starts at step `from` (0-based); false with the message when a step cannot run.
   bool Start(int from, std::string& message);
@@ -85,6 +97,11 @@ class TProgramRunner : public QObject {
   void WriteRecord();
   void RemoveRecord();
   std::string RecordPath() const;
+  // The furnace's side of a presented row; false while the step waits for its temperature.
+  bool FurnaceCycle(int row);
+  void BeginFurnaceStep(int index);
+  void CollectFurnaceWrite();
+  double NowSeconds() const;
 
   TProgramContext fContext;
   TSetpointProgram fProgram;
@@ -99,4 +116,13 @@ class TProgramRunner : public QObject {
   int fResumeStep = -1;
   std::string fResumeSummary;
   bool fClosing = false;
+  // The furnace: the controller, what it is known to hold, the wait of the running step, and
+  // the write under way on a thread of its own (its target, and its failure when it ends).
+  TFurnace* fFurnace = nullptr;
+  TFurnaceSettings fFurnaceSettings;
+  TFurnaceCriteria fFurnaceCriteria;
+  std::optional<double> fFurnaceSetpoint;
+  std::optional<TFurnaceWait> fFurnaceWait;
+  double fFurnaceWriteC = 0;
+  std::future<std::string> fFurnaceWrite;
 };

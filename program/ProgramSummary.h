@@ -60,7 +60,8 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
                          double finalMinutes);
 
 // The header and one line of the summary file (text in the locale's decimal separator and
-// time separator, UTF-8; the file gets it in Windows-1252 with CR LF).
+// time separator, UTF-8; the file gets it in Windows-1252 with CR LF). The header's last
+// field, the step's furnace set-point, is added to the line by the runner.
 std::string SummaryHeader();
 std::string SummaryLine(const TStepEnded& ended, double setpoint, const TStepFigures& f);
 

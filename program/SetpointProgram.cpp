@@ -126,6 +126,14 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
   return {};
 }
 
+void TSetpointProgram::RestartStep(TDateTime at) {
+  if (!fRunning) return;
+  fStart = at;
+  fSettledSince.reset();
+  fRate = 0;
+  fRateKnown = false;
+}
+
 TProgramUpdate TSetpointProgram::Skip(TDateTime at) {
   return fRunning ? EndStep(TStepEnd::Skipped, at) : TProgramUpdate{};
 }

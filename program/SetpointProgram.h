@@ -17,6 +17,8 @@ struct TProgramStep {
   double RateLimit = 0;          // mA/min, on the absolute rate of change of the pump current
   double HoldMinutes = 0;        // how long the rate must stay within the limit
   double RateWindowMinutes = 0;  // the regression window of the rate, W
+  // The furnace's temperature (ºC) from this step on; none: the step before's.
+  std::optional<double> FurnaceC = std::nullopt;
   bool operator==(const TProgramStep&) const = default;
 };
 
@@ -78,6 +80,9 @@ class TSetpointProgram {
   TProgramUpdate Start(int from, std::optional<TDateTime> at);
   // One presented cycle: may end the step (equilibrium, time limit) and start the next.
   TProgramUpdate Cycle(const TProgramCycle& c);
+  // The running step's clock starts again at `at`: what came before does not count towards its
+  // times or its equilibrium (the furnace's wait for its temperature).
+  void RestartStep(TDateTime at);
   // The operator ends the step at `at`; the next one starts there.
   TProgramUpdate Skip(TDateTime at);
   // The operator, or the closing window, ends the step and the program.

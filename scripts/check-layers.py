@@ -34,8 +34,8 @@ ALLOWED = {
     "graphplan": BOTTOM | {"graphplan"},
     # Data files, the journal, the reader of finished runs, the program log's file.
     "datafiles": BOTTOM | {"chart", "datafiles"},
-    # The set-point program: its state machine, files, figures and runner.
-    "program": BOTTOM | {"chart", "datafiles", "graphplan", "program"},
+    # The set-point program: its state machine, files, figures, runner and the furnace it sets.
+    "program": BOTTOM | {"chart", "datafiles", "graphplan", "furnace", "program"},
     # The metrics text and its endpoint: nothing of the window or the cell.
     "metrics": BOTTOM | {"metrics"},
     # Start-up decisions: where the files live, the controller's access.

@@ -64,6 +64,17 @@ run program "" --simulate-bypass --sim-time-scale 30 --sim-sample --program "$wo
   --cycles 900 --screenshot "$images/window-program.png" \
   --screenshot-part "PageControl1=$images/page-program.png"
 
+# Two isotherms with the furnace controller of the bench: the furnace heats from 600 ºC to the
+# first temperature, 650 ºC, when the window closes.
+printf '%s\n' \
+  'Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes;Furnace(ºC)' \
+  '# two isotherms, steps of 1 mV' '0.001;5;60;0.02;3;3;650' '0.002;5;60;0.02;3;3;' \
+  '0.001;5;60;0.02;3;3;700' '0.002;5;60;0.02;3;3;' >"$work/isotherms.txt"
+run program-heating "" --simulate-bypass --sim-furnace --sim-furnace-start 600 --sim-time-scale 30 \
+  --sim-sample --program "$work/isotherms.txt" --page Program \
+  --set RtIntegerEditTemperatureFrequency=5 --cycles 50 \
+  --screenshot-part "PageControl1=$images/page-program-heating.png"
+
 # The pages as they come up.
 run page-operation "" --simulate-bypass --cycles 1 \
   --screenshot-part "PageControl1=$images/page-operation.png"

@@ -41,6 +41,7 @@ TEST(FurnaceSettings, MissingKeysGiveTheDefaultsQuietly) {
   EXPECT_EQ(s.HoldMinutes, 10);
   EXPECT_EQ(s.MaximumC, 1000);
   EXPECT_EQ(s.TimeLimitMinutes, 180);
+  EXPECT_FALSE(s.Search);
 }
 
 TEST(FurnaceSettings, EveryKeyIsRead) {
@@ -53,7 +54,8 @@ TEST(FurnaceSettings, EveryKeyIsRead) {
                                {"Furnace band", "1,5"},  // a decimal comma is read as a point
                                {"Furnace hold", "0"},
                                {"Furnace maximum", "900"},
-                               {"Furnace time limit", "60"}}),
+                               {"Furnace time limit", "60"},
+                               {"Furnace search", "yes"}}),
                           kSection);
   const TFurnaceSettings& s = r.Settings;
   EXPECT_EQ(r.Problems, Lines{"Settings file: \"Furnace PV register=0x100\" is not a whole "
@@ -68,6 +70,7 @@ TEST(FurnaceSettings, EveryKeyIsRead) {
   EXPECT_EQ(s.HoldMinutes, 0);
   EXPECT_EQ(s.MaximumC, 900);
   EXPECT_EQ(s.TimeLimitMinutes, 60);
+  EXPECT_TRUE(s.Search);
 }
 
 TEST(FurnaceSettings, UnusableValuesKeepTheDefaultAndSaySo) {

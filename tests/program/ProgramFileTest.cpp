@@ -76,4 +76,59 @@ TEST(ProgramFile, WrittenWithPointsWhateverTheLocaleAndReadBackAlike) {
   EXPECT_EQ(missing.Message.rfind("Cannot read the program file ", 0), 0u) << missing.Message;
 }
 
+// The seventh column: a temperature, or empty for the step before's; a file without it reads as
+// before; the header may come in Windows-1252 or with a degree sign.
+TEST(ProgramFile, TheFurnaceColumnIsReadWrittenAndLeftOutAsBefore) {
+  const std::string header7 = ProgramFileHeader(true) + "\n";
+  EXPECT_EQ(header7, std::string(kProgramFileHeader) + ";Furnace(\u00BAC)\n");
+  struct Case {
+    std::string text;
+    std::vector<std::optional<double>> furnace;  // empty: refused with message
+    std::string message;
+  };
+  const std::string base = "0.002;10;120;0.01;5;2";
+  for (const Case& c : {
+           Case{kHeader + base + "\n" + base + "\n", {std::nullopt, std::nullopt}, ""},
+           Case{header7 + base + ";650\n" + base + ";\n" + base + "\n" + base + "; 700,5\n",
+                {650, std::nullopt, std::nullopt, 700.5},
+                ""},
+           Case{std::string(kProgramFileHeader) +
+                    ";Furnace(\xBA"
+                    "C)\n" +
+                    base + ";650\n",
+                {650},
+                ""},
+           Case{std::string(kProgramFileHeader) +
+                    ";Furnace(\u00B0"
+                    "C)\n" +
+                    base + ";650\n",
+                {650},
+                ""},
+           Case{kHeader + base + ";650\n", {}, "Line 2: 7 fields where 6 are expected"},
+           Case{header7 + base + ";650;1\n", {}, "Line 2: 8 fields where 7 are expected"},
+           Case{header7 + base + ";hot\n",
+                {},
+                "Line 2, field Furnace(\u00BAC): 'hot' is not a valid floating point value"},
+           Case{header7 + base + ";2500\n",
+                {},
+                "Line 2, field Furnace(\u00BAC): '2500' is outside 0 .. 2000"},
+       }) {
+    SCOPED_TRACE(c.text);
+    const TProgramFileResult r = ParseProgram(c.text);
+    EXPECT_EQ(r.Message, c.message);
+    ASSERT_EQ(r.Steps.size(), c.furnace.size());
+    for (size_t i = 0; i < c.furnace.size(); ++i) EXPECT_EQ(r.Steps[i].FurnaceC, c.furnace[i]);
+  }
+
+  // Written with the column when any step has a temperature, read back alike.
+  std::vector<TProgramStep> steps = {{0.002, 10, 120, 0.01, 5, 2}, {0.003, 10, 120, 0.01, 5, 2}};
+  EXPECT_EQ(FormatProgram(steps), std::string(kProgramFileHeader) +
+                                      "\r\n0.002;10;120;0.01;5;2\r\n0.003;10;120;0.01;5;2\r\n");
+  steps[1].FurnaceC = 750.5;
+  const std::string text = FormatProgram(steps);
+  EXPECT_EQ(text, ProgramFileHeader(true) +
+                      "\r\n0.002;10;120;0.01;5;2;\r\n0.003;10;120;0.01;5;2;750.5\r\n");
+  EXPECT_EQ(ParseProgram(text).Steps, steps);
+}
+
 }  // namespace

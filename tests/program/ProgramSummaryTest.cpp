@@ -99,7 +99,7 @@ TEST(ProgramSummary, OneLinePerStepInTheLocalesNumbers) {
   EXPECT_EQ(SummaryHeader(),
             "Step;Setpoint(V);Start;End;Duration(s);EndReason;Charge(C);Oxygen(umol);"
             "OxygenAboveFinal(umol);FinalCurrent(A);FinalRate(mA/min);MeanSensor(V);"
-            "MeanTemperature(\u00BAC)");
+            "MeanTemperature(\u00BAC);FurnaceSetpoint(\u00BAC)");
   EXPECT_EQ(SummaryPath("/lab", e.Start), "/lab/Userdata/Programs/2024-05-17_14_35.txt");
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -152,6 +153,29 @@ TEST_F(ProgramRunnerTest, PageEditsStepsAndFollowsTheProgram) {
   type(1, 1, "abc");
   EXPECT_EQ(page.Steps()[1], (TProgramStep{0.004, 10, 100000, 0.01, 5, 2}));
   EXPECT_EQ(messages_, std::vector<std::string>{"'abc' is not a valid floating point value"});
+  EXPECT_EQ(runner_->Program().Steps(), page.Steps());
+
+  // The furnace's column: a temperature, or empty for the step before's.
+  const auto shown = [&](int row) {
+    return static_cast<QStyledItemDelegate*>(t->itemDelegate())
+        ->displayText(t->item(row, 6)->data(Qt::EditRole), {})
+        .toStdString();
+  };
+  EXPECT_EQ(shown(1), "");
+  type(1, 6, "750,5");
+  EXPECT_EQ(page.Steps()[1].FurnaceC, 750.5);
+  EXPECT_EQ(shown(1), "750.5");
+  type(1, 6, "3000");
+  EXPECT_EQ(messages_.back(), "'3000' is outside 0 .. 2000");
+  EXPECT_EQ(page.Steps()[1].FurnaceC, 750.5);
+  // Without a furnace controller the program does not start.
+  page.ButtonStartProgramClick();
+  EXPECT_EQ(messages_.back(),
+            "Step 2: furnace temperature 750.5 \u00BAC, but there is no furnace controller "
+            "(\"Furnace port\" in the settings file); nothing was written");
+  EXPECT_FALSE(runner_->Program().Running());
+  type(1, 6, " ");
+  EXPECT_EQ(page.Steps()[1].FurnaceC, std::nullopt);
   EXPECT_EQ(runner_->Program().Steps(), page.Steps());
 
   t->setCurrentCell(1, 0);

@@ -39,13 +39,19 @@ class ProgramRun : public ::testing::Test {
                           << lines;
   }
   std::string File() const { return dir_.filePath("program.txt").toStdString(); }
-  void Start(QProcess& p, const QStringList& extra, const char* scale = "50") {
+  // mode: "--simulate-bypass", or "--simulate" with the instrument search.
+  void Start(QProcess& p, const QStringList& extra, const char* scale = "50",
+             const char* mode = "--simulate-bypass") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
     p.setProcessEnvironment(env);
-    p.start(ZK_PROGRAM_PATH, QStringList{"--base-dir", dir_.path(), "--headless",
-                                         "--simulate-bypass", "--sim-time-scale", scale} +
-                                 extra);
+    p.start(ZK_PROGRAM_PATH,
+            QStringList{"--base-dir", dir_.path(), "--headless", mode, "--sim-time-scale", scale} +
+                extra);
+  }
+  void WriteSettings(const std::string& lines) {
+    std::ofstream(dir_.filePath("zenkar-pro.ini").toStdString()) << "[Zenkar settings]\r\n"
+                                                                 << lines;
   }
   // Reads standard output until it holds text.
   bool WaitFor(QProcess& p, std::string& out, const std::string& text) {
@@ -105,7 +111,9 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step + 1);
     const std::vector<std::string> f = Split(lines[size_t(step) + 1], ';');
+    // The last field, the furnace set-point, is empty: no furnace.
     ASSERT_EQ(f.size(), 13u) << lines[size_t(step) + 1];
+    EXPECT_EQ(lines[size_t(step) + 1].back(), ';');
     EXPECT_EQ(f[0], std::to_string(step + 1));
     EXPECT_EQ(f[5], "equilibrium");
     // The sample gives off what the pump takes out above the leak.
@@ -178,6 +186,115 @@ TEST_F(ProgramRun, AProgramFileThatCannotBeReadEndsTheRunAtOnce) {
                 ": Line 4, field MaxMinutes: 'five' is not a valid floating point value\n"),
             std::string::npos);
   EXPECT_FALSE(QDir(dir_.filePath("Userdata")).exists());
+}
+
+// Programs with furnace temperatures on the bench's furnace controller (at 700 ºC, 10 ºC/min,
+// a lag of 2 min), found by the instrument search; the band is ±2 ºC, held for 1 min.
+class FurnaceRun : public ProgramRun {
+ protected:
+  void WriteFurnaceProgram(const std::string& lines) {
+    std::ofstream(File()) << "Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;"
+                             "RateWindowMinutes;Furnace(\u00BAC)\n"
+                          << lines;
+  }
+  // Runs to the end; standard output.
+  std::string Run(const QStringList& extra, const char* mode = "--simulate") {
+    QProcess p;
+    // The thermocouple read every cycle: a loaded machine makes fewer cycles a scaled minute.
+    Start(p,
+          QStringList{"--sim-furnace", "--set", "RtIntegerEditTemperatureFrequency=1", "--program",
+                      QString::fromStdString(File())} +
+              extra,
+          "50", mode);
+    EXPECT_TRUE(p.waitForFinished(240000)) << "the run did not end by itself";
+    exitCode_ = p.exitCode();
+    return p.readAllStandardOutput().toStdString();
+  }
+  int exitCode_ = -1;
+};
+
+// 700 ºC, the same again (the empty field), then 720 ºC: each temperature is written, held, and
+// only then the step's clock starts; the summary gives each step's furnace set-point.
+TEST_F(FurnaceRun, TwoTemperaturesAreHeldBeforeTheirStepsAndEndInTheSummary) {
+  WriteSettings("Furnace hold=1\r\nFurnace time limit=30\r\n");
+  WriteFurnaceProgram("0.001;0;2;0.01;1;1;700\n0.002;0;2;0.01;1;1;\n0.002;0;2;0.01;1;1;720\n");
+  const std::string out = Run({});
+  EXPECT_EQ(exitCode_, 0);
+  for (const std::string line : {
+           "  Modbus diagnostic loop at 1 succeed",
+           "Furnace controller on COM",
+           "Program step 1: heating to 700 \u00BAC; the step begins when the thermocouple has "
+           "stayed within \u00B12 \u00BAC for 1 min\n",
+           "Furnace set-point 700 \u00BAC written\n",
+           "Program step 3: heating to 720 \u00BAC;",
+           "Furnace set-point 720 \u00BAC written\n",
+           "Program step 3: furnace at 720 \u00BAC (thermocouple ",
+           "Program ended after step 3 of 3\n",
+       })
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  // Step 2 keeps 700 ºC: nothing written for it.
+  EXPECT_EQ(out.find("Program step 2: heating"), std::string::npos);
+  // The clock of step 3 starts once the furnace is there.
+  EXPECT_LT(out.find("Program step 3: furnace at 720"),
+            out.find("Program step 3 ended by time limit after 2 min"));
+  const std::vector<std::string> lines = Summary();
+  ASSERT_EQ(lines.size(), 4u);
+  const double setpoint[] = {700, 700, 720};
+  for (size_t step = 1; step <= 3; ++step) {
+    const std::vector<std::string> f = Split(lines[step], ';');
+    ASSERT_EQ(f.size(), 14u) << lines[step];
+    EXPECT_EQ(std::atof(f[13].c_str()), setpoint[step - 1]);
+    // The titration's 2 min (to the first cycle after them), not the heating's 4 min or more.
+    EXPECT_GE(std::atof(f[4].c_str()), 120);
+    EXPECT_LT(std::atof(f[4].c_str()), 200);
+  }
+  EXPECT_NEAR(std::atof(Split(lines[3], ';')[12].c_str()), 720, 2);  // mean temperature
+}
+
+// The controller falls silent as step 2 starts: its set-point cannot be written, and after the
+// time limit the program stops with the reason; the run ends by itself.
+TEST_F(FurnaceRun, AControllerThatStopsAnsweringStopsTheProgramWithTheReason) {
+  WriteSettings("Furnace hold=1\r\nFurnace time limit=6\r\n");
+  WriteFurnaceProgram("0.001;0;1;0.01;1;1;700\n0.002;0;1;0.01;1;1;720\n");
+  const std::string out = Run({"--test-hook", "furnace-silent-at-step=2"});
+  EXPECT_EQ(exitCode_, 0);
+  for (const std::string line : {
+           "Furnace set-point 700 \u00BAC written\n",
+           "Furnace set-point 720 \u00BAC not written after 3 attempts: Timeout while waiting "
+           "for response; tried again in 1 min\n",
+           "Program step 2: the furnace did not reach 720 \u00BAC within 6 min (\"Furnace time "
+           "limit\"): its set-point could not be written (Furnace set-point 720 \u00BAC not "
+           "written after 3 attempts: Timeout while waiting for response); the program stops, "
+           "the controller keeps its last set-point.\n",
+           "Program stopped in step 2 of 2\n",
+       })
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  const std::vector<std::string> lines = Summary();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find(";stopped;"), std::string::npos) << lines[2];
+}
+
+// A temperature above "Furnace maximum" is refused before anything is written, and so is a
+// temperature without a furnace; the headless run ends with exit code 1.
+TEST_F(FurnaceRun, ATemperatureAboveTheMaximumIsRefusedBeforeAnythingIsWritten) {
+  WriteSettings("Furnace maximum=710\r\n");
+  WriteFurnaceProgram("0.001;0;1;0.01;1;1;700\n0.002;0;1;0.01;1;1;720\n");
+  std::string out = Run({}, "--simulate-bypass");
+  EXPECT_EQ(exitCode_, 1);
+  EXPECT_NE(out.find("Message box: Step 2: furnace temperature 720 \u00BAC is above the maximum "
+                     "of 710 \u00BAC; nothing was written\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Furnace set-point"), std::string::npos) << out;
+
+  QProcess p;
+  Start(p, {"--program", QString::fromStdString(File())});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_NE(p.readAllStandardOutput().toStdString().find(
+                "Message box: Step 1: furnace temperature 700 \u00BAC, but there is no furnace "
+                "controller (\"Furnace port\" in the settings file); nothing was written\n"),
+            std::string::npos);
 }
 
 }  // namespace
