@@ -272,10 +272,12 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     QPainter lp(&layer);
     lp.setRenderHints(P.renderHints());
     // Laid on as an image, which the pixel grid does not move: the layer takes the stroke's shift.
+    const QTransform dt = P.deviceTransform();
     const qreal shift = RtOnPixelGrid(P.device())
-                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing))
+                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing),
+                                            std::sqrt(std::abs(dt.determinant())))
                             : 0;
-    lp.setTransform(P.deviceTransform() * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
+    lp.setTransform(dt * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
     QPen opaque = pen;
     QColor solid = c;
     solid.setAlpha(255);
@@ -543,11 +545,12 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
     QImage& img = fStamps.Img[phase];
     img = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+    // Of the target's ratio, so that the grid moves the outline as on the target.
+    img.setDevicePixelRatio(dpr);
     std::optional<TRtPixelGridDevice> gridImg;
     if (onGrid) gridImg.emplace(img);
     QPainter sp(onGrid ? static_cast<QPaintDevice*>(&*gridImg) : &img);
     sp.setRenderHint(QPainter::Antialiasing, aa);
-    sp.scale(dpr, dpr);
     const double cx = origin + (phase & 3) / 4.0, cy = origin + (phase >> 2) / 4.0;
     RtDrawPointSymbol(sp, s->PointSymbol(), float(cx / dpr), float(cy / dpr), s->Size(), FSymbolPen,
                       FSymbolBrush);
