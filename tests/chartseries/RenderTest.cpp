@@ -66,10 +66,11 @@ QImage DrawEveryPoint(const TTestGraph& G, TRtSeries& S) {
   return img;
 }
 
-// A hundred thousand noisy pairs drawn by column look like every plotted point drawn: without
-// smoothing at most 0.5 % of the ink pixels differ; with it the ink stays within 2 % (symbols
-// 2.5 %: their centres go to whole quarters of a pixel, so a quarter of them cover a column less
-// than one at a random place) and lies within a pixel of the reference's.
+// A hundred thousand noisy pairs drawn by column look like every plotted point drawn: no ink
+// farther than a pixel from the other picture's either way, ink gained and lost each within
+// 0.4 % (aliased) or 0.5 % (smoothed), and each column's top and bottom within a row of the
+// reference's. Symbols lose up to 2.5 % (their centres go to whole quarters of a pixel, so a
+// quarter of them cover a column less than one at a random place) and gain up to 1 %.
 TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
   struct TCase {
     const char* Name;
@@ -109,14 +110,28 @@ TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
     SavePng(ref, QString("dense-ref-%1").arg(c.Name).replace(' ', '-').remove(','));
     // Inside the data area (the picture has axes around it).
     const QRect area = AreaRect();
-    const TInkComparison d = CompareInk(ref.copy(area), img.copy(area), 0xFFFFFFFFu);
+    // Aliased, Qt's line stepper puts a point within 1/128 px of a column edge in either column.
+    // Limits: a 1-px shift of the whole line gains 2-33 % of the ink; a lost 40-px spike leaves
+    // strong ink 36-55 pixels far and moves its column's top by about 40 rows.
+    const TInkComparison d =
+        CompareInk(ref.copy(area), img.copy(area), 0xFFFFFFFFu, c.Antialias ? 0 : 1);
     EXPECT_GT(d.RefInk, 10000) << c.Name;
     EXPECT_LT(s.Drawing().Line.size(), 5000u) << c.Name;
+    EXPECT_EQ(d.Far, 0) << c.Name;
+    EXPECT_EQ(d.FarBack, 0) << c.Name;
     if (!c.Antialias) {
-      EXPECT_LE(d.DifferShare(), 0.005) << c.Name;
+      EXPECT_LE(d.GainedShare(), 0.004) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.004) << c.Name;
+      EXPECT_LE(d.TopMoved, 1) << c.Name;
+      EXPECT_LE(d.BottomMoved, 1) << c.Name;
+    } else if (!c.Symbols) {
+      EXPECT_LE(d.GainedShare(), 0.005) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.005) << c.Name;
+      EXPECT_LE(d.TopMoved, 1) << c.Name;
+      EXPECT_LE(d.BottomMoved, 1) << c.Name;
     } else {
-      EXPECT_LE(std::abs(d.InkChange()), c.Symbols ? 0.025 : 0.02) << c.Name;
-      EXPECT_EQ(d.Far, 0) << c.Name;
+      EXPECT_LE(d.GainedShare(), 0.01) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.025) << c.Name;
     }
   }
 }
