@@ -246,7 +246,11 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
                     bool Ascending) {
   const QPen& pen = P.pen();
   const int n = N;
-  if (n <= 2 * RtPolylinePiece || pen.widthF() <= 1 || pen.style() != Qt::SolidLine) {
+  // Wide is wider than a device pixel (a one-pixel line at a pixel ratio of 2 is wide).
+  const QTransform dt = P.deviceTransform();
+  const qreal scale = std::sqrt(std::abs(dt.determinant()));
+  const bool wide = !pen.isCosmetic() && pen.widthF() * scale > 1;
+  if (n <= 2 * RtPolylinePiece || !wide || pen.style() != Qt::SolidLine) {
     P.drawPolyline(ToPolygon(Pts, std::size_t(n)));
     return;
   }
@@ -272,10 +276,8 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     QPainter lp(&layer);
     lp.setRenderHints(P.renderHints());
     // Laid on as an image, which the pixel grid does not move: the layer takes the stroke's shift.
-    const QTransform dt = P.deviceTransform();
     const qreal shift = RtOnPixelGrid(P.device())
-                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing),
-                                            std::sqrt(std::abs(dt.determinant())))
+                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing), scale)
                             : 0;
     lp.setTransform(dt * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
     QPen opaque = pen;

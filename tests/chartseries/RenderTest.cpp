@@ -394,8 +394,8 @@ TEST_F(RtRenderTest, LayeredWideLinesAreTheirStrokeAtEveryRatio) {
     int Alpha;
   };
   // A translucent line's layer is laid on at its alpha, a level apart from a stroke's blend.
-  for (const Case& c :
-       {Case{1, 3, 255}, Case{1, 3, 128}, Case{2, 1.5, 255}, Case{2, 3, 255}, Case{2, 3, 128}}) {
+  for (const Case& c : {Case{1, 3, 255}, Case{1, 3, 128}, Case{2, 1, 255}, Case{2, 1.5, 255},
+                        Case{2, 3, 255}, Case{2, 3, 128}}) {
     SCOPED_TRACE(QStringLiteral("ratio %1, width %2, alpha %3")
                      .arg(c.Dpr)
                      .arg(c.Width)
