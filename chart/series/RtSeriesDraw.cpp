@@ -157,6 +157,22 @@ void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qre
   }
 }
 
+// Each channel of the premultiplied colour X times K / 255, rounded as Qt's raster engine does.
+QRgb ByteMul(QRgb X, int K) {
+  quint32 rb = (X & 0xff00ff) * quint32(K), ag = ((X >> 8) & 0xff00ff) * quint32(K);
+  rb = (rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
+  ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return rb | ag;
+}
+
+// Premultiplied S over D, as QPainter's source-over draws an image.
+void Over(QRgb& D, QRgb S) {
+  if (qAlpha(S) == 255)
+    D = S;
+  else if (S != 0)
+    D = S + ByteMul(D, 255 - qAlpha(S));
+}
+
 // Fills the rectangle R (device pixels) of Img with the opaque premultiplied colour C, each pixel
 // covered by the share of its area that R covers.
 void FillRect(QImage& Img, const QRectF& R, QRgb C) {
@@ -166,17 +182,7 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   const int ix0 = int(x0), ix1 = int(std::ceil(x1)), iy0 = int(y0), iy1 = int(std::ceil(y1));
   // Premultiplied source over the pixel at coverage a (0 .. 255).
   const auto blend = [C](QRgb& d, int a) {
-    if (a >= 255) {
-      d = C;
-      return;
-    }
-    const auto mul = [](QRgb x, int k) {
-      quint32 rb = (x & 0xff00ff) * quint32(k), ag = ((x >> 8) & 0xff00ff) * quint32(k);
-      rb = (rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
-      ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-      return rb | ag;
-    };
-    d = mul(C, a) + mul(d, 255 - a);
+    d = a >= 255 ? C : ByteMul(C, a) + ByteMul(d, 255 - a);
   };
   // Coverage of each column across, then of each row down: a pixel gets their product.
   const int columns = ix1 - ix0;
@@ -208,6 +214,52 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
       if (a > 0) blend(line[i], a);
     }
   }
+}
+
+// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase]) on
+// Target, a premultiplied image, within its device rectangle Clip, in order, as drawImage would.
+// A pixel that a later stamp covers opaquely is not blended: it would be overwritten. A pass
+// from the last stamp back finds the pixels each stamp shows.
+void BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
+                 const std::vector<TRtStampAt>& Stamps) {
+  const QRect clip = Clip & Target.rect();
+  if (clip.isEmpty()) return;
+  const int w = clip.width();
+  std::vector<std::uint64_t> sealed((std::size_t(w) * std::size_t(clip.height()) + 63) / 64);
+  struct TShown {
+    QRgb* D;
+    QRgb S;
+  };
+  std::vector<TShown> shown;
+  // Where each stamp's pixels begin in shown (filled from the last stamp back).
+  std::vector<std::size_t> from(Stamps.size() + 1);
+  uchar* bits = Target.bits();
+  const qsizetype stride = Target.bytesPerLine();
+  for (std::size_t k = Stamps.size(); k-- > 0;) {
+    from[k + 1] = shown.size();
+    const TRtStampAt& s = Stamps[k];
+    const QImage& pic = Pics[s.Phase];
+    const QRect r = QRect(QPoint(s.Px, s.Py) - At[s.Phase], pic.size()) & clip;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const QRgb* src =
+          reinterpret_cast<const QRgb*>(pic.constScanLine(y - s.Py + At[s.Phase].y()));
+      QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride);
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QRgb c = src[x - s.Px + At[s.Phase].x()];
+        if (c == 0) continue;
+        const std::size_t b =
+            std::size_t(y - clip.top()) * std::size_t(w) + std::size_t(x - clip.left());
+        std::uint64_t& word = sealed[b >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (b & 63);
+        if (word & bit) continue;
+        if (qAlpha(c) == 255) word |= bit;
+        shown.push_back({dst + x, c});
+      }
+    }
+  }
+  from[0] = shown.size();
+  for (std::size_t k = 0; k < Stamps.size(); ++k)
+    for (std::size_t i = from[k + 1]; i < from[k]; ++i) Over(*shown[i].D, shown[i].S);
 }
 
 // The device rectangle a layer for the points needs: their bounds widened by Reach, within the
@@ -583,6 +635,28 @@ void TRtSeries::DrawStamps(QPainter& P) {
   const auto gy = [&](const TRtStampAt& s) { return (s.Py + 0.5 - d.Grid.Dy) / d.Grid.Sy; };
   P.save();
   P.setWorldTransform(QTransform());
+  // Whole paints into a premultiplied image (the widget's picture) are blended here, within a
+  // clip of whole device pixels.
+  QPaintDevice* dev = P.device();
+  QImage* target = RtOnPixelGrid(dev) ? &static_cast<TRtPixelGridDevice*>(dev)->Image()
+                   : dev->devType() == QInternal::Image ? static_cast<QImage*>(dev)
+                                                        : nullptr;
+  if (!cull && target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+      P.compositionMode() == QPainter::CompositionMode_SourceOver && P.opacity() == 1) {
+    QRectF clip(QPointF(0, 0), QSizeF(target->size()));
+    bool whole = true;
+    if (P.hasClipping()) {
+      const QRegion r = P.clipRegion();
+      clip = P.deviceTransform().mapRect(P.clipBoundingRect());
+      whole = r.rectCount() == 1 && QRectF(r.boundingRect()) == P.clipBoundingRect() &&
+              QRectF(clip.toAlignedRect()) == clip;
+    }
+    if (whole) {
+      BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps);
+      P.restore();
+      return;
+    }
+  }
   const auto draw = [&](int From, int To) {
     for (int k = From; k < To; ++k) {
       const TRtStampAt& s = d.Stamps[std::size_t(k)];

@@ -381,6 +381,51 @@ TEST_F(RtRenderTest, StampedSymbolsAreTheDrawnOnesAtEveryRatio) {
   }
 }
 
+// Dense stamps laid on straight into a premultiplied picture, where later opaque stamps leave
+// the pixels they cover unblended, are the stamps Qt draws one by one as images (into an image of
+// another format, opaque everywhere), bit for bit: opaque and translucent symbols at ratios 1
+// and 2.
+TEST_F(RtRenderTest, StampsBlendedByHandAreTheDrawnImages) {
+  y.SetStartEnd(TRtAxisEnd::Fixed);
+  y.SetStopEnd(TRtAxisEnd::Fixed);
+  y.SetStart(-3);
+  y.SetStop(3);
+  NoisySignal(20000, vx, vy);
+  struct Case {
+    qreal Dpr;
+    TRtPointSymbol Symbol;
+    quint32 Fill;
+  };
+  for (const Case& c :
+       {Case{1, TRtPointSymbol::Square, 0xFF00A000}, Case{2, TRtPointSymbol::Circle, 0xFF00A000},
+        Case{2, TRtPointSymbol::Diamond, 0x8000A000}}) {
+    SCOPED_TRACE(QStringLiteral("ratio %1, symbol %2").arg(c.Dpr).arg(int(c.Symbol)).toStdString());
+    TRtPointSeries s;
+    s.Line()->SetVisible(false);
+    s.PointSymbol()->SetPointSymbol(c.Symbol);
+    s.PointSymbol()->SetSize(8);
+    s.PointSymbol()->SetFillColor(c.Fill);
+    s.PointSymbol()->SetBorderColor(0xFF006000);
+    Bind(s, &vx, &vy);
+    g.RenderOnGrid(c.Dpr);
+    QImage img[2];
+    for (int way = 0; way < 2; ++way) {
+      img[way] = QImage(int(g.W * c.Dpr), int(g.H * c.Dpr),
+                        way == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+      img[way].setDevicePixelRatio(c.Dpr);
+      img[way].fill(Qt::white);
+      TRtPixelGridDevice grid(img[way]);
+      QPainter p(&grid);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setClipRect(g.Area);
+      s.PaintGr(p);
+      s.DrawSymbols(p);
+    }
+    img[1] = img[1].convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(img[0], img[1]);
+  }
+}
+
 // Through the pixel grid at ratios 1 and 2, a wide line drawn in a layer (filled upright
 // segments, stroked pieces) is a stroke of the whole line: a staircase at whole coordinates.
 TEST_F(RtRenderTest, LayeredWideLinesAreTheirStrokeAtEveryRatio) {
