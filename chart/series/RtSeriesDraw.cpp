@@ -216,16 +216,44 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   }
 }
 
-// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase]) on
-// Target, a premultiplied image, within its device rectangle Clip, in order, as drawImage would.
-// A pixel that a later stamp covers opaquely is not blended: it would be overwritten. A pass
-// from the last stamp back finds the pixels each stamp shows.
-void BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
+// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase], at
+// most 64 pixels wide, else false) on Target, a premultiplied image, within its device rectangle
+// Clip, in order, as drawImage would. A pixel that a later stamp covers opaquely is not blended:
+// it would be overwritten. A pass from the last stamp back finds the pixels each stamp shows, a
+// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones.
+bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
                  const std::vector<TRtStampAt>& Stamps) {
+  constexpr int kPhases = 16;
+  // Per picture row, a bit per column: pixels with ink, opaque pixels.
+  std::vector<std::uint64_t> ink[kPhases], opaque[kPhases];
+  for (int k = 0; k < kPhases; ++k) {
+    const QImage& pic = Pics[k];
+    if (pic.width() > 64 || pic.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    for (int y = 0; y < pic.height(); ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
+      std::uint64_t i = 0, o = 0;
+      for (int x = 0; x < pic.width(); ++x) {
+        i |= std::uint64_t(line[x] != 0) << x;
+        o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
+      }
+      ink[k].push_back(i);
+      opaque[k].push_back(o);
+    }
+  }
   const QRect clip = Clip & Target.rect();
-  if (clip.isEmpty()) return;
-  const int w = clip.width();
-  std::vector<std::uint64_t> sealed((std::size_t(w) * std::size_t(clip.height()) + 63) / 64);
+  if (clip.isEmpty()) return true;
+  // One word more per row, so that 64 bits from any column of the row can be read.
+  const int words = (clip.width() + 63) / 64 + 1;
+  std::vector<std::uint64_t> sealed(std::size_t(words) * std::size_t(clip.height()));
+  const auto bitsAt = [](const std::uint64_t* Row, int X) {
+    const int w = X >> 6, b = X & 63;
+    return b == 0 ? Row[w] : (Row[w] >> b) | (Row[w + 1] << (64 - b));
+  };
+  const auto seal = [](std::uint64_t* Row, int X, std::uint64_t M) {
+    const int w = X >> 6, b = X & 63;
+    Row[w] |= M << b;
+    if (b) Row[w + 1] |= M >> (64 - b);
+  };
   struct TShown {
     QRgb* D;
     QRgb S;
@@ -239,27 +267,35 @@ void BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
     from[k + 1] = shown.size();
     const TRtStampAt& s = Stamps[k];
     const QImage& pic = Pics[s.Phase];
-    const QRect r = QRect(QPoint(s.Px, s.Py) - At[s.Phase], pic.size()) & clip;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      const QRgb* src =
-          reinterpret_cast<const QRgb*>(pic.constScanLine(y - s.Py + At[s.Phase].y()));
-      QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride);
-      for (int x = r.left(); x <= r.right(); ++x) {
-        const QRgb c = src[x - s.Px + At[s.Phase].x()];
-        if (c == 0) continue;
-        const std::size_t b =
-            std::size_t(y - clip.top()) * std::size_t(w) + std::size_t(x - clip.left());
-        std::uint64_t& word = sealed[b >> 6];
-        const std::uint64_t bit = std::uint64_t(1) << (b & 63);
-        if (word & bit) continue;
-        if (qAlpha(c) == 255) word |= bit;
-        shown.push_back({dst + x, c});
+    const int sx = s.Px - At[s.Phase].x(), sy = s.Py - At[s.Phase].y();
+    // Columns of the picture from `skip` on fall into the clip from its column lx on.
+    int lx = sx - clip.left(), skip = 0;
+    if (lx < 0) {
+      skip = -lx;
+      lx = 0;
+    }
+    const int room = clip.width() - lx;
+    if (skip >= pic.width() || room <= 0) continue;
+    const std::uint64_t cols = room >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << room) - 1;
+    const int y0 = std::max(sy, clip.top()), y1 = std::min(sy + pic.height(), clip.bottom() + 1);
+    for (int y = y0; y < y1; ++y) {
+      std::uint64_t* row = &sealed[std::size_t(y - clip.top()) * std::size_t(words)];
+      const int py = y - sy;
+      std::uint64_t show = (ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
+      if (!show) continue;
+      seal(row, lx, (opaque[s.Phase][std::size_t(py)] >> skip) & cols);
+      const QRgb* src = reinterpret_cast<const QRgb*>(pic.constScanLine(py)) + skip;
+      QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride) + clip.left() + lx;
+      for (; show; show &= show - 1) {
+        const int c = __builtin_ctzll(show);
+        shown.push_back({dst + c, src[c]});
       }
     }
   }
   from[0] = shown.size();
   for (std::size_t k = 0; k < Stamps.size(); ++k)
     for (std::size_t i = from[k + 1]; i < from[k]; ++i) Over(*shown[i].D, shown[i].S);
+  return true;
 }
 
 // The device rectangle a layer for the points needs: their bounds widened by Reach, within the
@@ -651,8 +687,7 @@ void TRtSeries::DrawStamps(QPainter& P) {
       whole = r.rectCount() == 1 && QRectF(r.boundingRect()) == P.clipBoundingRect() &&
               QRectF(clip.toAlignedRect()) == clip;
     }
-    if (whole) {
-      BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps);
+    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps)) {
       P.restore();
       return;
     }
