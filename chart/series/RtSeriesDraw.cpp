@@ -244,7 +244,9 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
   if (clip.isEmpty()) return true;
   // One word more per row, so that 64 bits from any column of the row can be read.
   const int words = (clip.width() + 63) / 64 + 1;
-  std::vector<std::uint64_t> sealed(std::size_t(words) * std::size_t(clip.height()));
+  // Kept from paint to paint: fresh large buffers would cost page faults every frame.
+  thread_local std::vector<std::uint64_t> sealed;
+  sealed.assign(std::size_t(words) * std::size_t(clip.height()), 0);
   const auto bitsAt = [](const std::uint64_t* Row, int X) {
     const int w = X >> 6, b = X & 63;
     return b == 0 ? Row[w] : (Row[w] >> b) | (Row[w + 1] << (64 - b));
@@ -258,9 +260,11 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
     QRgb* D;
     QRgb S;
   };
-  std::vector<TShown> shown;
+  thread_local std::vector<TShown> shown;
+  shown.clear();
   // Where each stamp's pixels begin in shown (filled from the last stamp back).
-  std::vector<std::size_t> from(Stamps.size() + 1);
+  thread_local std::vector<std::size_t> from;
+  from.assign(Stamps.size() + 1, 0);
   uchar* bits = Target.bits();
   const qsizetype stride = Target.bytesPerLine();
   for (std::size_t k = Stamps.size(); k-- > 0;) {
@@ -295,6 +299,8 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
   from[0] = shown.size();
   for (std::size_t k = 0; k < Stamps.size(); ++k)
     for (std::size_t i = from[k + 1]; i < from[k]; ++i) Over(*shown[i].D, shown[i].S);
+  // At most 16 MB kept between paints.
+  if (shown.capacity() > (std::size_t(1) << 20)) std::vector<TShown>().swap(shown);
   return true;
 }
 
