@@ -220,7 +220,8 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
 // most 64 pixels wide, else false) on Target, a premultiplied image, within its device rectangle
 // Clip, in order, as drawImage would. A pixel that a later stamp covers opaquely is not blended:
 // it would be overwritten. A pass from the last stamp back finds the pixels each stamp shows, a
-// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones.
+// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones. False,
+// with Target untouched, when that finds too many.
 bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
                  const std::vector<TRtStampAt>& Stamps) {
   constexpr int kPhases = 16;
@@ -267,7 +268,11 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
   from.assign(Stamps.size() + 1, 0);
   uchar* bits = Target.bits();
   const qsizetype stride = Target.bytesPerLine();
+  // Beyond a million shown pixels (16 MB) the list would stream through memory slower than Qt
+  // blends the stamps: those are left to Qt.
+  constexpr std::size_t kMostShown = std::size_t(1) << 20;
   for (std::size_t k = Stamps.size(); k-- > 0;) {
+    if (shown.size() > kMostShown) return false;
     from[k + 1] = shown.size();
     const TRtStampAt& s = Stamps[k];
     const QImage& pic = Pics[s.Phase];
@@ -299,8 +304,6 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
   from[0] = shown.size();
   for (std::size_t k = 0; k < Stamps.size(); ++k)
     for (std::size_t i = from[k + 1]; i < from[k]; ++i) Over(*shown[i].D, shown[i].S);
-  // At most 16 MB kept between paints.
-  if (shown.capacity() > (std::size_t(1) << 20)) std::vector<TShown>().swap(shown);
   return true;
 }
 
