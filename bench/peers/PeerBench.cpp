@@ -1,9 +1,11 @@
 // Our graph control against QCustomPlot 2.1 on the same dense, noisy signal, one 1200 x 400 graph
 // each, offscreen, antialiased: x = i / 1000, y = sin(2 pi 8 i / N) + a mean-reverting random walk
-// (w <- 0.9995 w + 0.02 g) + 0.05 g white noise (g standard normal), y fixed at -3 .. 3, so the
-// noise spans about three pixels. Every case runs both programs in the same run, alternating
-// frame by frame (the one going first alternates too), so load from other work on the machine
-// falls on both alike; medians and quartiles of wall and thread CPU time per frame.
+// (w <- 0.9995 w + 0.02 g) + 0.05 g white noise (g standard normal), y fixed at -3 .. 3 (a sample
+// moves about 3 px; a half pixel column spans about 40 px). Our full frame paints through the pixel
+// grid device, as the widget does; ratio 2 cases paint images of twice the pixels. Every case runs
+// both programs in the same run, alternating frame by frame (the one going first alternates too),
+// so load from other work on the machine falls on both alike; medians and quartiles of wall and
+// thread CPU time per frame.
 //
 //   bench_peers [--reps N] [--case NAME] [--png DIR]   the table of every case
 //   bench_peers --only ours|peer ...                   one side only (for a profiler)
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/graph/RtGraph2D.h"
 #include "chart/series/RtSeries.h"
 
@@ -85,6 +88,7 @@ struct TCase {
   float Width;
   bool Symbols;
   bool Append;
+  qreal Dpr = 1;
 };
 
 const TCase kCases[] = {
@@ -95,6 +99,12 @@ const TCase kCases[] = {
     {"5,000,000 points, 2 px line", 5000000, 2, false, false},
     {"1,000,000 points, 2 px line, 8 px square symbols", 1000000, 2, true, false},
     {"1,000,000 points, append one and repaint, 1 px", 1000000, 1, false, true},
+    {"100,000 points, 1 px line, ratio 2", 100000, 1, false, false, 2},
+    {"1,000,000 points, 1 px line, ratio 2", 1000000, 1, false, false, 2},
+    {"5,000,000 points, 1 px line, ratio 2", 5000000, 1, false, false, 2},
+    {"1,000,000 points, 2 px line, 8 px square symbols, ratio 2", 1000000, 2, true, false, 2},
+    {"50,000,000 points, 1 px line", 50000000, 1, false, false},
+    {"50,000,000 points, 1 px line, ratio 2", 50000000, 1, false, false, 2},
 };
 
 // ---- our graph control
@@ -104,9 +114,11 @@ struct TOurs {
   TRtAxis X, Y;
   TRtDoubleVector VX, VY;
   std::unique_ptr<TRtSeries> Series;
-  QImage Img{kW, kH, QImage::Format_ARGB32_Premultiplied};
+  QImage Img;
 
-  TOurs(const TCase& C, TSignal& S) {
+  TOurs(const TCase& C, TSignal& S)
+      : Img(int(kW * C.Dpr), int(kH * C.Dpr), QImage::Format_ARGB32_Premultiplied) {
+    Img.setDevicePixelRatio(C.Dpr);
     Graph.resize(kW, kH);
     Graph.SetSmoothingMode(TRtSmoothingMode::AntiAlias);
     X.SetGraph(&Graph);
@@ -142,11 +154,13 @@ struct TOurs {
     Graph.PollingTimer()->stop();
     Graph.render(&Img);
   }
-  // Everything drawn afresh from the data, as after a zoom, a pan or a resize.
+  // Everything drawn afresh from the data, as after a zoom, a pan or a resize, through the pixel
+  // grid as the widget paints.
   void FullFrame() {
     Graph.SeriesModified();
     Img.fill(Qt::white);
-    QPainter p(&Img);
+    TRtPixelGridDevice grid(Img);
+    QPainter p(&grid);
     Graph.PaintGr(p);
   }
   // One sample appended as a control cycle does, the polling step, and the widget's own paint.
@@ -159,11 +173,8 @@ struct TOurs {
     Graph.render(&Img);
   }
   QImage Picture() {
-    QImage img(kW, kH, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    Graph.PaintGr(p);
-    return img;
+    FullFrame();
+    return Img;
   }
 };
 
@@ -175,6 +186,7 @@ struct TPeer {
 
   TPeer(const TCase& C, TSignal& S) {
     Plot.resize(kW, kH);
+    Plot.setBufferDevicePixelRatio(C.Dpr);
     G = Plot.addGraph();
     G->setPen(QPen(kBlue, C.Width));
     G->setAntialiased(true);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -17,6 +18,7 @@
 
 #include "app/MessageBox.h"
 #include "app/frmZenkar2.h"
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/graph/RtGraph2D.h"
 #include "platform/FormatSettings.h"
 
@@ -134,6 +136,28 @@ void BM_WindowWholeRepaintWeekNoisy(benchmark::State& state) {
   state.counters["rows"] = w.Rows;
 }
 BENCHMARK(BM_WindowWholeRepaintWeekNoisy)->Arg(350000)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same at a device pixel ratio of 2, painted through the pixel grid as the widget paints.
+void BM_WindowWholeRepaintWeekNoisyRatio2(benchmark::State& state) {
+  TWindow w(static_cast<int>(state.range(0)), true);
+  TRtGraph2D* graphs[] = {w.Form->RtGraph2DPumpCurrent, w.Form->RtGraph2DSensorVoltage};
+  for (auto _ : state) {
+    for (TRtGraph2D* g : graphs) {
+      g->SeriesModified();
+      QImage img(g->size() * 2, QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(2);
+      img.fill(Qt::white);
+      TRtPixelGridDevice grid(img);
+      QPainter p(&grid);
+      g->PaintGr(p);
+    }
+  }
+  state.counters["rows"] = w.Rows;
+}
+BENCHMARK(BM_WindowWholeRepaintWeekNoisyRatio2)
+    ->Arg(350000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 // Heap that the window takes for a week of noisy rows beyond the empty window (after a whole
 // repaint), against seven vectors holding the same rows on their own.

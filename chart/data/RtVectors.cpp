@@ -23,6 +23,23 @@ void TRtIndexSet::Erase(int i) {
   }
 }
 
+int TRtIndexSet::NextNotIn(int i, int Last) const {
+  while (i <= Last) {
+    if (i >= kDenseLimit) {
+      if (!fSparse.count(i)) return i;
+      ++i;
+      continue;
+    }
+    const auto w = static_cast<std::size_t>(i) >> 6;
+    if (w >= fBits.size()) return i;
+    // The first clear bit from bit i & 63 on is the answer.
+    const std::uint64_t free = ~fBits[w] >> (i & 63);
+    if (free != 0) return std::min(i + __builtin_ctzll(free), Last + 1);
+    i = int((w + 1) << 6);
+  }
+  return Last + 1;
+}
+
 }  // namespace rt_detail
 
 // ---- plain vectors -----------------------------------------------------------------------------

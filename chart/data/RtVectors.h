@@ -66,6 +66,9 @@ class TRtIndexSet {
   }
   void Insert(int i);
   void Erase(int i);
+  // The first index from i (0 <= i) up to Last that is not in the set, else Last + 1; runs of
+  // members are passed over a word at a time.
+  int NextNotIn(int i, int Last) const;
   void Clear() {
     fBits.clear();
     fSparse.clear();
@@ -340,6 +343,10 @@ class TRtCustomDoubleVector : public QObject {
   void Clear(bool WithLinkedMarkers);
 
   bool IsOutlier(int Idx) const { return FAnyOutliers && fOutlierSet.Contains(Idx); }
+  // The first index from Idx (0 <= Idx) up to Last that is not an outlier, else Last + 1.
+  int NextNonOutlier(int Idx, int Last) const {
+    return FAnyOutliers ? fOutlierSet.NextNotIn(Idx, Last) : std::min(Idx, Last + 1);
+  }
   void AddOutlier(int Idx);
   void RemoveOutlier(int Idx);
   void SetOutlier(int Idx, bool Value);

@@ -4,20 +4,21 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
-qreal RtStrokeShift(const QPen& Pen, bool Antialiased) {
+qreal RtStrokeShift(const QPen& Pen, bool Antialiased, qreal DeviceScale) {
   if (!Antialiased || Pen.style() == Qt::NoPen) return 0;
-  const qreal w = Pen.widthF() <= 0 ? 1 : Pen.widthF();
-  return std::fmod(std::floor(w + 0.5), 2.0) == 1 ? 0.5 : 0;
+  const qreal w = Pen.isCosmetic() ? 1 : Pen.widthF() * DeviceScale;
+  return std::fmod(std::floor(std::max<qreal>(w, 1) + 0.5), 2.0) == 1 ? 0.5 : 0;
 }
 
 bool RtOnPixelGrid(const QPaintDevice* D) {
   return dynamic_cast<const TRtPixelGridDevice*>(D) != nullptr;
 }
 
-// Hands every call on to a painter of the image; strokes that RtStrokeShift moves are drawn on
-// their own with the shift added to the transform in device space.
+// Hands every call on to a painter of the image; strokes that RtStrokeShift moves are drawn with
+// the shift added to the transform in device pixels.
 class TRtPixelGridEngine : public QPaintEngine {
  public:
   explicit TRtPixelGridEngine(QImage& Target) : QPaintEngine(AllFeatures), fTarget(Target) {}
@@ -25,8 +26,8 @@ class TRtPixelGridEngine : public QPaintEngine {
   bool begin(QPaintDevice*) override {
     // The painter of this device already scales for the pixel ratio; the image's painter would
     // do so once more.
-    const qreal dpr = fTarget.devicePixelRatio();
-    fUnscale = QTransform::fromScale(1 / dpr, 1 / dpr);
+    fDpr = fTarget.devicePixelRatio();
+    fUnscale = QTransform::fromScale(1 / fDpr, 1 / fDpr);
     return fInner.begin(&fTarget);
   }
   bool end() override { return fInner.end(); }
@@ -35,6 +36,7 @@ class TRtPixelGridEngine : public QPaintEngine {
   void updateState(const QPaintEngineState& S) override {
     const DirtyFlags f = S.state();
     if (f & DirtyTransform) {
+      fScale = std::sqrt(std::abs(S.transform().determinant()));
       fTransform = S.transform() * fUnscale;
       fInner.setWorldTransform(fTransform);
       fApplied = 0;
@@ -127,12 +129,16 @@ class TRtPixelGridEngine : public QPaintEngine {
   }
 
  private:
-  qreal Shift() const { return RtStrokeShift(fPen, fInner.testRenderHint(QPainter::Antialiasing)); }
-  // Moves what follows by Shift in device space (kept until something needs another shift).
+  qreal Shift() const {
+    return RtStrokeShift(fPen, fInner.testRenderHint(QPainter::Antialiasing), fScale);
+  }
+  // Moves what follows by Shift device pixels (kept until something needs another shift); the
+  // inner painter counts in the image's logical units.
   void Place(qreal Shift) {
     if (Shift == fApplied) return;
+    const qreal s = Shift / fDpr;
     fInner.setWorldTransform(Shift == 0 ? fTransform
-                                        : fTransform * QTransform::fromTranslate(Shift, Shift));
+                                        : fTransform * QTransform::fromTranslate(s, s));
     fApplied = Shift;
   }
   // A primitive without fill.
@@ -141,25 +147,12 @@ class TRtPixelGridEngine : public QPaintEngine {
     Place(Shift());
     Draw();
   }
-  // A primitive that may be filled and stroked: the fill in place, then the stroke.
+  // A primitive that may be filled and stroked: a fill alone in place, a fill with an outline
+  // moved with it (they stay concentric; the outline covers the fill's half-pixel edges).
   template <typename F>
   void Shape(F&& Draw) {
-    const qreal s = Shift();
-    if (s == 0) {
-      Place(0);
-      Draw();
-      return;
-    }
-    if (fBrush.style() != Qt::NoBrush) {
-      Place(0);
-      fInner.setPen(Qt::NoPen);
-      Draw();
-      fInner.setPen(fPen);
-    }
-    fInner.setBrush(Qt::NoBrush);
-    Place(s);
+    Place(Shift());
     Draw();
-    fInner.setBrush(fBrush);
   }
   template <typename Point>
   void Polygon(const Point* P, int N, PolygonDrawMode Mode) {
@@ -181,7 +174,7 @@ class TRtPixelGridEngine : public QPaintEngine {
   QImage& fTarget;
   QPainter fInner;
   QTransform fTransform, fUnscale;
-  qreal fApplied = 0;
+  qreal fApplied = 0, fDpr = 1, fScale = 1;
   QPen fPen;
   QBrush fBrush;
 };

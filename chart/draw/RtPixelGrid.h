@@ -4,12 +4,13 @@
 // while an aliased one already lands on row 10.
 //
 // A painter on TRtPixelGridDevice draws into an image as a painter on the image itself would,
-// except that while antialiasing is on, strokes of odd whole width (1, 3, ...; a cosmetic pen
-// counts as 1) are moved half a pixel right and down in device space. Such a line at a whole
-// coordinate then covers its row or column at full strength, on the same pixels as without
-// antialiasing. Fills, text, images and clips are not moved, so a rectangle filled at whole
-// coordinates keeps exact edges and text stays where it was measured; a shape both filled and
-// stroked gets its outline on the pixels an aliased outline takes (right and below its edge).
+// except that while antialiasing is on, strokes whose width in device pixels rounds to an odd
+// number (1, 3, ...; a cosmetic pen is one device pixel) are moved half a device pixel right and
+// down. Such a line at a whole device coordinate then covers its device row or column at full
+// strength, on the same pixels as without antialiasing, at any pixel ratio. Fills, text, images
+// and clips are not moved, so a rectangle filled at whole coordinates keeps exact edges and text
+// stays where it was measured; a shape both filled and stroked moves whole, so that fill and
+// outline stay concentric, and gets its outline on the pixels an aliased outline takes.
 #pragma once
 
 #include <QImage>
@@ -38,8 +39,10 @@ class TRtPixelGridDevice : public QPaintDevice {
   std::unique_ptr<TRtPixelGridEngine> fEngine;
 };
 
-// Half a pixel for a stroke of Pen drawn with antialiasing, else 0.
-qreal RtStrokeShift(const QPen& Pen, bool Antialiased);
+// Half a device pixel for a stroke of Pen drawn with antialiasing whose device width (its width
+// times DeviceScale, device pixels per unit; one for a cosmetic pen) rounds to an odd number,
+// else 0.
+qreal RtStrokeShift(const QPen& Pen, bool Antialiased, qreal DeviceScale);
 
 // True when D is a pixel grid (which counts in device pixels, as an image does).
 bool RtOnPixelGrid(const QPaintDevice* D);

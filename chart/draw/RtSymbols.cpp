@@ -86,8 +86,18 @@ void RtDrawPointSymbol(QPainter& P, TRtPointSymbol s, float X, float Y, float Si
     return;
   }
   if (RtSymbolIsFilled(s)) {
-    P.fillPath(path, Brush);
-    if (Pen.widthF() > 0) P.strokePath(path, Pen);
+    if (Pen.widthF() <= 0) {
+      P.fillPath(path, Brush);
+      return;
+    }
+    // One path with pen and brush: fill and outline are placed together.
+    const QPen pen = P.pen();
+    const QBrush brush = P.brush();
+    P.setPen(Pen);
+    P.setBrush(Brush);
+    P.drawPath(path);
+    P.setPen(pen);
+    P.setBrush(brush);
     return;
   }
   P.strokePath(path, Pen);

@@ -45,6 +45,18 @@ struct TRawSource {
     else
       return true;
   }
+  // The first index from i up to Last with values, else Last + 1.
+  int NextHas(int i, int Last) const {
+    if constexpr (CheckOutliers) {
+      for (;;) {
+        const int j = yv->NextNonOutlier(xv->NextNonOutlier(i, Last), Last);
+        if (j == i) return i;
+        i = j;
+      }
+    } else {
+      return i;
+    }
+  }
 };
 
 // Whether Map is monotone over values from Lo up, so that the pixels of a block's bounds bound

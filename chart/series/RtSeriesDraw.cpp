@@ -157,6 +157,22 @@ void DrawWide(QPainter& P, const TRtPointF* Pts, int n, const QRegion* Cull, qre
   }
 }
 
+// Each channel of the premultiplied colour X times K / 255, rounded as Qt's raster engine does.
+QRgb ByteMul(QRgb X, int K) {
+  quint32 rb = (X & 0xff00ff) * quint32(K), ag = ((X >> 8) & 0xff00ff) * quint32(K);
+  rb = (rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
+  ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return rb | ag;
+}
+
+// Premultiplied S over D, as QPainter's source-over draws an image.
+void Over(QRgb& D, QRgb S) {
+  if (qAlpha(S) == 255)
+    D = S;
+  else if (S != 0)
+    D = S + ByteMul(D, 255 - qAlpha(S));
+}
+
 // Fills the rectangle R (device pixels) of Img with the opaque premultiplied colour C, each pixel
 // covered by the share of its area that R covers.
 void FillRect(QImage& Img, const QRectF& R, QRgb C) {
@@ -166,17 +182,7 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   const int ix0 = int(x0), ix1 = int(std::ceil(x1)), iy0 = int(y0), iy1 = int(std::ceil(y1));
   // Premultiplied source over the pixel at coverage a (0 .. 255).
   const auto blend = [C](QRgb& d, int a) {
-    if (a >= 255) {
-      d = C;
-      return;
-    }
-    const auto mul = [](QRgb x, int k) {
-      quint32 rb = (x & 0xff00ff) * quint32(k), ag = ((x >> 8) & 0xff00ff) * quint32(k);
-      rb = (rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8 & 0xff00ff;
-      ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-      return rb | ag;
-    };
-    d = mul(C, a) + mul(d, 255 - a);
+    d = a >= 255 ? C : ByteMul(C, a) + ByteMul(d, 255 - a);
   };
   // Coverage of each column across, then of each row down: a pixel gets their product.
   const int columns = ix1 - ix0;
@@ -208,6 +214,97 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
       if (a > 0) blend(line[i], a);
     }
   }
+}
+
+// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase], at
+// most 64 pixels wide, else false) on Target, a premultiplied image, within its device rectangle
+// Clip, in order, as drawImage would. A pixel that a later stamp covers opaquely is not blended:
+// it would be overwritten. A pass from the last stamp back finds the pixels each stamp shows, a
+// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones. False,
+// with Target untouched, when that finds too many.
+bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
+                 const std::vector<TRtStampAt>& Stamps) {
+  constexpr int kPhases = 16;
+  // Per picture row, a bit per column: pixels with ink, opaque pixels.
+  std::vector<std::uint64_t> ink[kPhases], opaque[kPhases];
+  for (int k = 0; k < kPhases; ++k) {
+    const QImage& pic = Pics[k];
+    if (pic.width() > 64 || pic.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    for (int y = 0; y < pic.height(); ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
+      std::uint64_t i = 0, o = 0;
+      for (int x = 0; x < pic.width(); ++x) {
+        i |= std::uint64_t(line[x] != 0) << x;
+        o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
+      }
+      ink[k].push_back(i);
+      opaque[k].push_back(o);
+    }
+  }
+  const QRect clip = Clip & Target.rect();
+  if (clip.isEmpty()) return true;
+  // One word more per row, so that 64 bits from any column of the row can be read.
+  const int words = (clip.width() + 63) / 64 + 1;
+  // Kept from paint to paint: fresh large buffers would cost page faults every frame.
+  thread_local std::vector<std::uint64_t> sealed;
+  sealed.assign(std::size_t(words) * std::size_t(clip.height()), 0);
+  const auto bitsAt = [](const std::uint64_t* Row, int X) {
+    const int w = X >> 6, b = X & 63;
+    return b == 0 ? Row[w] : (Row[w] >> b) | (Row[w + 1] << (64 - b));
+  };
+  const auto seal = [](std::uint64_t* Row, int X, std::uint64_t M) {
+    const int w = X >> 6, b = X & 63;
+    Row[w] |= M << b;
+    if (b) Row[w + 1] |= M >> (64 - b);
+  };
+  struct TShown {
+    QRgb* D;
+    QRgb S;
+  };
+  thread_local std::vector<TShown> shown;
+  shown.clear();
+  // Where each stamp's pixels begin in shown (filled from the last stamp back).
+  thread_local std::vector<std::size_t> from;
+  from.assign(Stamps.size() + 1, 0);
+  uchar* bits = Target.bits();
+  const qsizetype stride = Target.bytesPerLine();
+  // Beyond a million shown pixels (16 MB) the list would stream through memory slower than Qt
+  // blends the stamps: those are left to Qt.
+  constexpr std::size_t kMostShown = std::size_t(1) << 20;
+  for (std::size_t k = Stamps.size(); k-- > 0;) {
+    if (shown.size() > kMostShown) return false;
+    from[k + 1] = shown.size();
+    const TRtStampAt& s = Stamps[k];
+    const QImage& pic = Pics[s.Phase];
+    const int sx = s.Px - At[s.Phase].x(), sy = s.Py - At[s.Phase].y();
+    // Columns of the picture from `skip` on fall into the clip from its column lx on.
+    int lx = sx - clip.left(), skip = 0;
+    if (lx < 0) {
+      skip = -lx;
+      lx = 0;
+    }
+    const int room = clip.width() - lx;
+    if (skip >= pic.width() || room <= 0) continue;
+    const std::uint64_t cols = room >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << room) - 1;
+    const int y0 = std::max(sy, clip.top()), y1 = std::min(sy + pic.height(), clip.bottom() + 1);
+    for (int y = y0; y < y1; ++y) {
+      std::uint64_t* row = &sealed[std::size_t(y - clip.top()) * std::size_t(words)];
+      const int py = y - sy;
+      std::uint64_t show = (ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
+      if (!show) continue;
+      seal(row, lx, (opaque[s.Phase][std::size_t(py)] >> skip) & cols);
+      const QRgb* src = reinterpret_cast<const QRgb*>(pic.constScanLine(py)) + skip;
+      QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride) + clip.left() + lx;
+      for (; show; show &= show - 1) {
+        const int c = __builtin_ctzll(show);
+        shown.push_back({dst + c, src[c]});
+      }
+    }
+  }
+  from[0] = shown.size();
+  for (std::size_t k = 0; k < Stamps.size(); ++k)
+    for (std::size_t i = from[k + 1]; i < from[k]; ++i) Over(*shown[i].D, shown[i].S);
+  return true;
 }
 
 // The device rectangle a layer for the points needs: their bounds widened by Reach, within the
@@ -246,7 +343,11 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
                     bool Ascending) {
   const QPen& pen = P.pen();
   const int n = N;
-  if (n <= 2 * RtPolylinePiece || pen.widthF() <= 1 || pen.style() != Qt::SolidLine) {
+  // Wide is wider than a device pixel (a one-pixel line at a pixel ratio of 2 is wide).
+  const QTransform dt = P.deviceTransform();
+  const qreal scale = std::sqrt(std::abs(dt.determinant()));
+  const bool wide = !pen.isCosmetic() && pen.widthF() * scale > 1;
+  if (n <= 2 * RtPolylinePiece || !wide || pen.style() != Qt::SolidLine) {
     P.drawPolyline(ToPolygon(Pts, std::size_t(n)));
     return;
   }
@@ -273,9 +374,9 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
     lp.setRenderHints(P.renderHints());
     // Laid on as an image, which the pixel grid does not move: the layer takes the stroke's shift.
     const qreal shift = RtOnPixelGrid(P.device())
-                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing))
+                            ? RtStrokeShift(pen, P.testRenderHint(QPainter::Antialiasing), scale)
                             : 0;
-    lp.setTransform(P.deviceTransform() * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
+    lp.setTransform(dt * QTransform::fromTranslate(shift - r.x(), shift - r.y()));
     QPen opaque = pen;
     QColor solid = c;
     solid.setAlpha(255);
@@ -543,11 +644,12 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
     QImage& img = fStamps.Img[phase];
     img = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+    // Of the target's ratio, so that the grid moves the outline as on the target.
+    img.setDevicePixelRatio(dpr);
     std::optional<TRtPixelGridDevice> gridImg;
     if (onGrid) gridImg.emplace(img);
     QPainter sp(onGrid ? static_cast<QPaintDevice*>(&*gridImg) : &img);
     sp.setRenderHint(QPainter::Antialiasing, aa);
-    sp.scale(dpr, dpr);
     const double cx = origin + (phase & 3) / 4.0, cy = origin + (phase >> 2) / 4.0;
     RtDrawPointSymbol(sp, s->PointSymbol(), float(cx / dpr), float(cy / dpr), s->Size(), FSymbolPen,
                       FSymbolBrush);
@@ -578,6 +680,27 @@ void TRtSeries::DrawStamps(QPainter& P) {
   const auto gy = [&](const TRtStampAt& s) { return (s.Py + 0.5 - d.Grid.Dy) / d.Grid.Sy; };
   P.save();
   P.setWorldTransform(QTransform());
+  // Whole paints into a premultiplied image (the widget's picture) are blended here, within a
+  // clip of whole device pixels.
+  QPaintDevice* dev = P.device();
+  QImage* target = RtOnPixelGrid(dev) ? &static_cast<TRtPixelGridDevice*>(dev)->Image()
+                   : dev->devType() == QInternal::Image ? static_cast<QImage*>(dev)
+                                                        : nullptr;
+  if (!cull && target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+      P.compositionMode() == QPainter::CompositionMode_SourceOver && P.opacity() == 1) {
+    QRectF clip(QPointF(0, 0), QSizeF(target->size()));
+    bool whole = true;
+    if (P.hasClipping()) {
+      const QRegion r = P.clipRegion();
+      clip = P.deviceTransform().mapRect(P.clipBoundingRect());
+      whole = r.rectCount() == 1 && QRectF(r.boundingRect()) == P.clipBoundingRect() &&
+              QRectF(clip.toAlignedRect()) == clip;
+    }
+    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps)) {
+      P.restore();
+      return;
+    }
+  }
   const auto draw = [&](int From, int To) {
     for (int k = From; k < To; ++k) {
       const TRtStampAt& s = d.Stamps[std::size_t(k)];

@@ -116,7 +116,11 @@ void RtThinSymbols(const Src& s, int First, int Last, OutT& Out) {
     n = 0;
   };
   for (; i <= Last; ++i) {
-    if (!s.Has(i)) continue;
+    if (!s.Has(i)) {
+      // Runs of pairs without values passed over a word of the outlier sets at a time.
+      if constexpr (requires { s.NextHas(i, Last); }) i = s.NextHas(i, Last) - 1;
+      continue;
+    }
     const TRtPointF Q = s.Point(i);
     const bool keep = (std::abs(Q.X - P.X) > 1) | (std::abs(Q.Y - P.Y) > 1);
     bp[n] = Q;

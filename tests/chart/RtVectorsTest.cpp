@@ -1130,3 +1130,25 @@ TEST(RtPlainVectors, DeleteClearAndPoints) {
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], (TRtPointF{1, 2}));
 }
+
+// The next index without an outlier, against a look at every index: runs within a word, across
+// word edges, a whole word, and the end of the set and of the range.
+TEST(RtVectorOutliers, NextNonOutlierPassesOverRuns) {
+  TRtDoubleVector v;
+  std::set<int> out;
+  for (int i = 3; i < 9; ++i) out.insert(i);
+  for (int i = 60; i < 200; ++i) out.insert(i);  // across three word edges
+  for (int i = 255; i < 257; ++i) out.insert(i);
+  out.insert(320);
+  for (int i : out) v.AddOutlier(i);
+  EXPECT_EQ(v.NextNonOutlier(0, 400), 0);
+  for (int last : {7, 63, 150, 199, 256, 400})
+    for (int i = 0; i <= last + 1; ++i) {
+      int want = i;
+      while (want <= last && out.count(want)) ++want;
+      ASSERT_EQ(v.NextNonOutlier(i, last), want) << i << " .. " << last;
+    }
+  TRtDoubleVector none;
+  EXPECT_EQ(none.NextNonOutlier(5, 10), 5);
+  EXPECT_EQ(none.NextNonOutlier(12, 10), 11);
+}

@@ -6,7 +6,9 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -66,28 +68,77 @@ inline int CountPixels(const QImage& Img, const QRect& Region, const std::functi
 }
 
 // Two drawings of the same thing compared by their ink (pixels not of the background colour):
-// how many each has, how many pixels differ in having ink, and how many inked pixels of Img lie
-// farther than one pixel from every inked pixel of Ref.
+// how many each has, the ink Img gains and loses against Ref (apart, so that they cannot cancel),
+// Img's ink farther than one pixel from all of Ref's (Far), and Ref's strong ink (a channel at
+// least half way from the background) farther than one pixel from all of Img's (FarBack). Per
+// column, how far either picture's strong ink reaches above (TopMoved) or below (BottomMoved) all
+// of the other's ink in that column and ColumnSlack columns either side; a column with strong ink
+// in one picture only counts as the picture's height. Smoothed overdraw saturates faint edges, so
+// strong ink is held against any ink.
 struct TInkComparison {
-  int RefInk = 0, Ink = 0, Differ = 0, Far = 0;
+  int RefInk = 0, Ink = 0, Gained = 0, Lost = 0, Far = 0, FarBack = 0, TopMoved = 0,
+      BottomMoved = 0;
   double InkChange() const { return RefInk ? double(Ink - RefInk) / RefInk : 0; }
-  double DifferShare() const { return RefInk ? double(Differ) / RefInk : 0; }
+  double DifferShare() const { return RefInk ? double(Gained + Lost) / RefInk : 0; }
+  double GainedShare() const { return RefInk ? double(Gained) / RefInk : 0; }
+  double LostShare() const { return RefInk ? double(Lost) / RefInk : 0; }
 };
-inline TInkComparison CompareInk(const QImage& Ref, const QImage& Img, QRgb Background) {
+inline TInkComparison CompareInk(const QImage& Ref, const QImage& Img, QRgb Background,
+                                 int ColumnSlack = 0) {
   TInkComparison c;
   const auto ink = [&](const QImage& i, int x, int y) { return i.pixel(x, y) != Background; };
-  for (int y = 0; y < Ref.height(); ++y)
-    for (int x = 0; x < Ref.width(); ++x) {
+  const auto strong = [&](const QImage& i, int x, int y) {
+    const QRgb p = i.pixel(x, y);
+    return std::abs(qRed(p) - qRed(Background)) >= 128 ||
+           std::abs(qGreen(p) - qGreen(Background)) >= 128 ||
+           std::abs(qBlue(p) - qBlue(Background)) >= 128;
+  };
+  const auto near = [&](const QImage& i, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (i.rect().contains(x + dx, y + dy) && ink(i, x + dx, y + dy)) return true;
+    return false;
+  };
+  const int w = Ref.width(), h = Ref.height();
+  // Per picture and column: top and bottom row of any ink and of strong ink (-1: none).
+  struct TColumn {
+    int Top = -1, Bottom = -1, StrongTop = -1, StrongBottom = -1;
+  };
+  std::vector<TColumn> col[2] = {std::vector<TColumn>(std::size_t(w)),
+                                 std::vector<TColumn>(std::size_t(w))};
+  const QImage* pics[2] = {&Ref, &Img};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
       const bool a = ink(Ref, x, y), b = ink(Img, x, y);
       c.RefInk += a;
       c.Ink += b;
-      c.Differ += a != b;
-      if (!b || a) continue;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx)
-          near = Ref.rect().contains(x + dx, y + dy) && ink(Ref, x + dx, y + dy);
-      c.Far += !near;
+      c.Gained += b && !a;
+      c.Lost += a && !b;
+      if (b && !a && !near(Ref, x, y)) ++c.Far;
+      if (a && !b && strong(Ref, x, y) && !near(Img, x, y)) ++c.FarBack;
+      for (int k = 0; k < 2; ++k) {
+        if (!(k == 0 ? a : b)) continue;
+        TColumn& t = col[k][std::size_t(x)];
+        if (t.Top < 0) t.Top = y;
+        t.Bottom = y;
+        if (!strong(*pics[k], x, y)) continue;
+        if (t.StrongTop < 0) t.StrongTop = y;
+        t.StrongBottom = y;
+      }
+    }
+  for (int x = 0; x < w; ++x)
+    for (int k = 0; k < 2; ++k) {
+      const TColumn& s = col[k][std::size_t(x)];
+      if (s.StrongTop < 0) continue;
+      int top = h, bottom = -1;
+      for (int n = std::max(x - ColumnSlack, 0); n <= std::min(x + ColumnSlack, w - 1); ++n) {
+        const TColumn& o = col[1 - k][std::size_t(n)];
+        if (o.Top < 0) continue;
+        top = std::min(top, o.Top);
+        bottom = std::max(bottom, o.Bottom);
+      }
+      c.TopMoved = std::max(c.TopMoved, bottom < 0 ? h : top - s.StrongTop);
+      c.BottomMoved = std::max(c.BottomMoved, bottom < 0 ? h : s.StrongBottom - bottom);
     }
   return c;
 }

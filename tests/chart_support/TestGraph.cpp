@@ -1,5 +1,7 @@
 #include "TestGraph.h"
 
+#include "chart/draw/RtPixelGrid.h"
+
 void TTestGraph::SeriesModified() {
   ++SeriesModifiedCount;
   for (TRtSeries* s : RelatedSeries()) s->PointsModified();
@@ -108,6 +110,19 @@ QImage TTestGraph::Render() {
   QImage img(W, H, QImage::Format_ARGB32);
   img.fill(Qt::white);
   QPainter P(&img);
+  Paint(P);
+  P.end();
+  return img;
+}
+
+QImage TTestGraph::RenderOnGrid(qreal Dpr) {
+  Poll();
+  Layout();
+  QImage img(int(W * Dpr), int(H * Dpr), QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(Dpr);
+  img.fill(Qt::white);
+  TRtPixelGridDevice grid(img);
+  QPainter P(&grid);
   Paint(P);
   P.end();
   return img;

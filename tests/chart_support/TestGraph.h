@@ -63,6 +63,8 @@ class TTestGraph : public QObject, public TRtGraphBase {
   QSize ClientSize() const override { return {W, H}; }
   // Poll, layout and paint into a fresh image of the graph's size (white background).
   QImage Render();
+  // The same through the pixel grid, as the control paints, into an image of pixel ratio Dpr.
+  QImage RenderOnGrid(qreal Dpr);
   void Paint(QPainter& P);
 
   TTestZoom Zoom;

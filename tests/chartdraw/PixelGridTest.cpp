@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 #include "chart/draw/RtPixelGrid.h"
 
 namespace {
@@ -99,6 +101,35 @@ TEST_P(RtPixelGridTest, FillsTextImagesAndClipsAreDrawnAsOnTheImage) {
   EXPECT_EQ(PixelRun(img, 20, 21, 0, 1, 3), (std::vector<QRgb>{yellow, black, white}));
   EXPECT_EQ(PixelRun(img, 9, 16, 1, 0, 3), (std::vector<QRgb>{white, black, yellow}));
   EXPECT_EQ(PixelRun(img, 29, 16, 1, 0, 3), (std::vector<QRgb>{yellow, black, white}));
+}
+
+// At pixel ratios 1 and 2, lines at whole coordinates of every width whose device width is whole
+// (a cosmetic pen is one device pixel) cover whole device rows and columns at full strength: an odd
+// device width the row of the line and (width - 1) / 2 either side, an even one width / 2 above.
+TEST_P(RtPixelGridTest, LinesCoverWholeDevicePixelsAtEveryRatio) {
+  for (const qreal dpr : {1.0, 2.0})
+    for (const qreal w : {0.0, 0.5, 1.0, 1.5, 2.0, 3.0}) {
+      const qreal wd = w == 0 ? 1 : w * dpr;
+      if (wd != std::floor(wd)) continue;
+      SCOPED_TRACE(QStringLiteral("ratio %1, width %2").arg(dpr).arg(w).toStdString());
+      QImage img(int(60 * dpr), int(60 * dpr), QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(dpr);
+      img.fill(Qt::white);
+      {
+        TRtPixelGridDevice grid(img);
+        QPainter p(&grid);
+        p.setRenderHint(QPainter::Antialiasing, GetParam());
+        p.setPen(QPen(Qt::red, w, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(5, 10), QPointF(45, 10));
+        p.drawLine(QPointF(50, 5), QPointF(50, 45));
+      }
+      const int n = int(wd), first = int(10 * dpr) - n / 2, firstCol = int(50 * dpr) - n / 2;
+      std::vector<QRgb> want(std::size_t(n + 2), qRgb(255, 0, 0));
+      want.front() = want.back() = qRgb(255, 255, 255);
+      for (const int x : {int(6 * dpr), int(20 * dpr), int(44 * dpr)})
+        EXPECT_EQ(PixelRun(img, x, first - 1, 0, 1, n + 2), want) << "column " << x;
+      EXPECT_EQ(PixelRun(img, firstCol - 1, int(30 * dpr), 1, 0, n + 2), want);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Antialiasing, RtPixelGridTest, ::testing::Bool());

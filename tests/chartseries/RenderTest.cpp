@@ -6,6 +6,7 @@
 
 #include "Pixels.h"
 #include "SeriesFixture.h"
+#include "chart/draw/RtPixelGrid.h"
 #include "chart/draw/RtSymbols.h"
 
 namespace {
@@ -40,6 +41,12 @@ void NoisySignal(int N, TRtDoubleVector& X, TRtDoubleVector& Y) {
   Y.AddRange(std::span<const double>(ys));
 }
 
+// Largest difference of two colours in one channel.
+int ChannelDiff(QRgb A, QRgb B) {
+  return std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                   std::abs(qBlue(A) - qBlue(B)), std::abs(qAlpha(A) - qAlpha(B))});
+}
+
 // Every plotted point of the series drawn as they were before the drawing reduced them: one
 // polyline through all (wide ones in pieces) and a symbol on each.
 QImage DrawEveryPoint(const TTestGraph& G, TRtSeries& S) {
@@ -59,10 +66,11 @@ QImage DrawEveryPoint(const TTestGraph& G, TRtSeries& S) {
   return img;
 }
 
-// A hundred thousand noisy pairs drawn by column look like every plotted point drawn: without
-// smoothing at most 0.5 % of the ink pixels differ; with it the ink stays within 2 % (symbols
-// 2.5 %: their centres go to whole quarters of a pixel, so a quarter of them cover a column less
-// than one at a random place) and lies within a pixel of the reference's.
+// A hundred thousand noisy pairs drawn by column look like every plotted point drawn: no ink
+// farther than a pixel from the other picture's either way, ink gained and lost each within
+// 0.4 % (aliased) or 0.5 % (smoothed), and each column's top and bottom within a row of the
+// reference's. Symbols lose up to 2.5 % (their centres go to whole quarters of a pixel, so a
+// quarter of them cover a column less than one at a random place) and gain up to 1 %.
 TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
   struct TCase {
     const char* Name;
@@ -102,14 +110,28 @@ TEST_F(RtRenderTest, DenseLinesLookLikeEveryPlottedPoint) {
     SavePng(ref, QString("dense-ref-%1").arg(c.Name).replace(' ', '-').remove(','));
     // Inside the data area (the picture has axes around it).
     const QRect area = AreaRect();
-    const TInkComparison d = CompareInk(ref.copy(area), img.copy(area), 0xFFFFFFFFu);
+    // Aliased, Qt's line stepper puts a point within 1/128 px of a column edge in either column.
+    // Limits: a 1-px shift of the whole line gains 2-33 % of the ink; a lost 40-px spike leaves
+    // strong ink 36-55 pixels far and moves its column's top by about 40 rows.
+    const TInkComparison d =
+        CompareInk(ref.copy(area), img.copy(area), 0xFFFFFFFFu, c.Antialias ? 0 : 1);
     EXPECT_GT(d.RefInk, 10000) << c.Name;
     EXPECT_LT(s.Drawing().Line.size(), 5000u) << c.Name;
+    EXPECT_EQ(d.Far, 0) << c.Name;
+    EXPECT_EQ(d.FarBack, 0) << c.Name;
     if (!c.Antialias) {
-      EXPECT_LE(d.DifferShare(), 0.005) << c.Name;
+      EXPECT_LE(d.GainedShare(), 0.004) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.004) << c.Name;
+      EXPECT_LE(d.TopMoved, 1) << c.Name;
+      EXPECT_LE(d.BottomMoved, 1) << c.Name;
+    } else if (!c.Symbols) {
+      EXPECT_LE(d.GainedShare(), 0.005) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.005) << c.Name;
+      EXPECT_LE(d.TopMoved, 1) << c.Name;
+      EXPECT_LE(d.BottomMoved, 1) << c.Name;
     } else {
-      EXPECT_LE(std::abs(d.InkChange()), c.Symbols ? 0.025 : 0.02) << c.Name;
-      EXPECT_EQ(d.Far, 0) << c.Name;
+      EXPECT_LE(d.GainedShare(), 0.01) << c.Name;
+      EXPECT_LE(d.LostShare(), 0.025) << c.Name;
     }
   }
 }
@@ -287,6 +309,164 @@ TEST_F(RtRenderTest, RedLineIsRedOnItsPathAndNowhereElse) {
   // Nothing red outside the data area.
   EXPECT_EQ(CountPixels(img, QRect(0, 0, 600, int(g.Area.top()) - 2), Reddish), 0);
   EXPECT_EQ(CountPixels(img, QRect(int(g.Area.right()) + 3, 0, 100, 400), Reddish), 0);
+}
+
+// Through the pixel grid at ratios 1 and 2, symbols stamped from pictures are the symbols drawn
+// one by one (to a level or two: a stamp is blended from its picture), and a circle whose border
+// has the fill's colour is full colour (to the rounding of smoothed fill and border overlapping)
+// everywhere within r - 1/2 of the centre its outline is drawn around: they are concentric.
+TEST_F(RtRenderTest, StampedSymbolsAreTheDrawnOnesAtEveryRatio) {
+  struct Case {
+    qreal Dpr, Border;
+    TRtPointSymbol Symbol;
+  };
+  const Case cases[] = {{1, 1, TRtPointSymbol::Circle},  {2, 0.5, TRtPointSymbol::Circle},
+                        {2, 1, TRtPointSymbol::Circle},  {2, 1.5, TRtPointSymbol::Circle},
+                        {2, 1, TRtPointSymbol::Diamond}, {2, 0.5, TRtPointSymbol::Ex}};
+  FixAxes();
+  const QRgb blue = qRgb(20, 40, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("ratio %1, border %2, symbol %3")
+                     .arg(c.Dpr)
+                     .arg(c.Border)
+                     .arg(int(c.Symbol))
+                     .toStdString());
+    TRtLineSeries s;
+    s.Line()->SetVisible(false);
+    s.PointSymbol()->SetVisible(true);
+    s.PointSymbol()->SetPointSymbol(c.Symbol);
+    s.PointSymbol()->SetSize(9);
+    s.SetSymbolBorderPen(QPen(QColor(blue), c.Border));
+    s.SetSymbolFillBrush(QColor(blue));
+    TRtDoubleVector sx, sy;
+    Bind(s, &sx, &sy);
+    // Centres on whole, half and quarter device pixels, where stamps go exactly.
+    g.RenderOnGrid(c.Dpr);
+    std::vector<QPointF> at;
+    for (int k = 0; k < 8; ++k) {
+      const QPointF p(100 + 40 * k + k / 4.0 / c.Dpr, 60 + 30 * k + (k % 4) / 4.0 / c.Dpr);
+      at.push_back(p);
+      sx.Add(x.WorldToNumber(float(p.x())));
+      sy.Add(y.WorldToNumber(float(p.y())));
+    }
+    const QImage stamped = g.RenderOnGrid(c.Dpr);
+    for (int k = 0; k < 8; ++k) {
+      ASSERT_EQ(s.Points()[std::size_t(k)].X, float(at[std::size_t(k)].x()));
+      ASSERT_EQ(s.Points()[std::size_t(k)].Y, float(at[std::size_t(k)].y()));
+    }
+    s.OnGetPointSymbol = [](TRtSeries*, PointSymbolEventArgs&) {};
+    const QImage drawn = g.RenderOnGrid(c.Dpr);
+    SavePng(stamped, QStringLiteral("render-stamped-ratio%1-%2").arg(c.Dpr).arg(int(c.Symbol)));
+    // A stamp is blended from its picture, which rounds the smoothed edges a level apart.
+    int most = 0;
+    for (int py = 0; py < stamped.height(); ++py)
+      for (int px = 0; px < stamped.width(); ++px)
+        most = std::max(most, ChannelDiff(stamped.pixel(px, py), drawn.pixel(px, py)));
+    EXPECT_LE(most, 2);
+    if (c.Symbol != TRtPointSymbol::Circle) continue;
+    const qreal shift = RtStrokeShift(QPen(QColor(blue), c.Border), true, c.Dpr);
+    const qreal r = 4.5 * c.Dpr;
+    for (const QImage* img : {&stamped, &drawn}) {
+      int full = 0, short_ = 0;
+      for (const QPointF& p : at) {
+        const qreal cx = p.x() * c.Dpr + shift, cy = p.y() * c.Dpr + shift;
+        for (int py = int(cy - r); py <= int(cy + r); ++py)
+          for (int px = int(cx - r); px <= int(cx + r); ++px)
+            if (std::hypot(px + 0.5 - cx, py + 0.5 - cy) <= r - 0.5)
+              ++(ChannelDiff(img->pixel(px, py), blue) <= 8 ? full : short_);
+      }
+      EXPECT_GT(full, 8 * 40);
+      EXPECT_EQ(short_, 0) << (img == &stamped ? "stamped" : "drawn");
+    }
+  }
+}
+
+// Dense stamps laid on straight into a premultiplied picture, where later opaque stamps leave
+// the pixels they cover unblended, are the stamps Qt draws one by one as images (into an image of
+// another format, opaque everywhere), bit for bit: opaque and translucent symbols at ratios 1
+// and 2.
+TEST_F(RtRenderTest, StampsBlendedByHandAreTheDrawnImages) {
+  y.SetStartEnd(TRtAxisEnd::Fixed);
+  y.SetStopEnd(TRtAxisEnd::Fixed);
+  y.SetStart(-3);
+  y.SetStop(3);
+  NoisySignal(20000, vx, vy);
+  struct Case {
+    qreal Dpr;
+    TRtPointSymbol Symbol;
+    quint32 Fill;
+  };
+  for (const Case& c :
+       {Case{1, TRtPointSymbol::Square, 0xFF00A000}, Case{2, TRtPointSymbol::Circle, 0xFF00A000},
+        Case{2, TRtPointSymbol::Diamond, 0x8000A000}}) {
+    SCOPED_TRACE(QStringLiteral("ratio %1, symbol %2").arg(c.Dpr).arg(int(c.Symbol)).toStdString());
+    TRtPointSeries s;
+    s.Line()->SetVisible(false);
+    s.PointSymbol()->SetPointSymbol(c.Symbol);
+    s.PointSymbol()->SetSize(8);
+    s.PointSymbol()->SetFillColor(c.Fill);
+    s.PointSymbol()->SetBorderColor(0xFF006000);
+    Bind(s, &vx, &vy);
+    g.RenderOnGrid(c.Dpr);
+    QImage img[2];
+    for (int way = 0; way < 2; ++way) {
+      img[way] = QImage(int(g.W * c.Dpr), int(g.H * c.Dpr),
+                        way == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+      img[way].setDevicePixelRatio(c.Dpr);
+      img[way].fill(Qt::white);
+      TRtPixelGridDevice grid(img[way]);
+      QPainter p(&grid);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setClipRect(g.Area);
+      s.PaintGr(p);
+      s.DrawSymbols(p);
+    }
+    img[1] = img[1].convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(img[0], img[1]);
+  }
+}
+
+// Through the pixel grid at ratios 1 and 2, a wide line drawn in a layer (filled upright
+// segments, stroked pieces) is a stroke of the whole line: a staircase at whole coordinates.
+TEST_F(RtRenderTest, LayeredWideLinesAreTheirStrokeAtEveryRatio) {
+  QPolygonF stairs;
+  for (int k = 0; k < 80; ++k) {
+    const qreal y = 40 + 20 * (k % 2);
+    stairs << QPointF(10 + 5 * k, y) << QPointF(15 + 5 * k, y);
+  }
+  struct Case {
+    qreal Dpr, Width;
+    int Alpha;
+  };
+  // A translucent line's layer is laid on at its alpha, a level apart from a stroke's blend.
+  for (const Case& c : {Case{1, 3, 255}, Case{1, 3, 128}, Case{2, 1, 255}, Case{2, 1.5, 255},
+                        Case{2, 3, 255}, Case{2, 3, 128}}) {
+    SCOPED_TRACE(QStringLiteral("ratio %1, width %2, alpha %3")
+                     .arg(c.Dpr)
+                     .arg(c.Width)
+                     .arg(c.Alpha)
+                     .toStdString());
+    QImage img[2];
+    for (int way = 0; way < 2; ++way) {
+      img[way] = QImage(int(440 * c.Dpr), int(100 * c.Dpr), QImage::Format_ARGB32_Premultiplied);
+      img[way].setDevicePixelRatio(c.Dpr);
+      img[way].fill(Qt::white);
+      TRtPixelGridDevice grid(img[way]);
+      QPainter p(&grid);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(
+          QPen(QColor(200, 0, 0, c.Alpha), c.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      if (way == 0)
+        RtDrawPolyline(p, stairs);
+      else
+        p.drawPolyline(stairs);
+    }
+    int most = 0;
+    for (int py = 0; py < img[0].height(); ++py)
+      for (int px = 0; px < img[0].width(); ++px)
+        most = std::max(most, ChannelDiff(img[0].pixel(px, py), img[1].pixel(px, py)));
+    EXPECT_LE(most, c.Alpha == 255 ? 0 : 1);
+  }
 }
 
 TEST_F(RtRenderTest, HiddenSeriesLeavesTheAreaEmpty) {
