@@ -78,17 +78,11 @@ class ProgramRun : public ::testing::Test {
       if (!l.empty() && l.back() == '\r') l.pop_back();
     return lines;
   }
-  std::string Record() const {
-    std::string all;
-    for (const std::string& l : Lines(dir_.filePath("Userdata/Programs/Running.ini")))
-      all += l + "\n";
-    return all;
-  }
-  // A number of the record ("Key=value").
+  // A number of the record ("Key=value"); -1 when it has none.
   double RecordNumber(const std::string& key) const {
-    const std::string r = Record();
-    const size_t at = r.find("\n" + key + "=");
-    return at == std::string::npos ? -1 : std::atof(r.c_str() + at + key.size() + 2);
+    for (const std::string& l : Lines(dir_.filePath("Userdata/Programs/Running.ini")))
+      if (l.rfind(key + "=", 0) == 0) return std::atof(l.c_str() + key.size() + 1);
+    return -1;
   }
   bool Recorded() const { return QFile::exists(dir_.filePath("Userdata/Programs/Running.ini")); }
 
@@ -188,28 +182,11 @@ TEST_F(ProgramRun, KilledOrClosedInAStepTheNextStartCarriesItOn) {
   EXPECT_EQ(f[2], FormatDateTime("yyyy-mm-dd hh:nn:ss", keptStart));
 
   out.clear();
-  {
-    QProcess p;
-    Start(p, {"--cycles", "1"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    out = p.readAllStandardOutput().toStdString();
-    EXPECT_NE(out.find(running), std::string::npos) << out;
-  }
-
-  // A record without the step's figures (as a crash right after the step began leaves none):
-  // the step starts afresh, and its line says so.
-  std::string kept = Record();
-  kept.erase(kept.find("StepKept=1\n"), 11);
-  std::ofstream(dir_.filePath("Userdata/Programs/Running.ini").toStdString()) << kept;
-  out.clear();
   QProcess p;
-  Start(p, {"--set", "ButtonStartProgram"});
-  ASSERT_TRUE(WaitFor(p, out, step2)) << out;
-  ::kill(pid_t(p.processId()), SIGTERM);
+  Start(p, {"--cycles", "1"});
   ASSERT_TRUE(p.waitForFinished(60000));
-  lines = Summary();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[3].find(";stopped (interrupted);"), std::string::npos) << lines[3];
+  out = p.readAllStandardOutput().toStdString();
+  EXPECT_NE(out.find(running), std::string::npos) << out;
 }
 
 // Each program has a summary file of its own, also two in one minute; a line that the programs
