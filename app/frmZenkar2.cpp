@@ -418,9 +418,9 @@ void TFormZenkar2::closeEvent(QCloseEvent* event) {
     }
   }
   FlushLog();
+  ProgramRunner->Closing();  // its summary line counts in the exit code the closing save sets
   ClosingSave();
   if (OnClosing) OnClosing();
-  ProgramRunner->Closing();
   for (const QPointer<QWidget>& w : fReviewWindows)
     if (w) w->close();
   ReapWorkers(true);

@@ -129,8 +129,9 @@ class TFormZenkar2 : public QMainWindow {
   std::function<void(const TMetricsSnapshot&)> OnMetrics;
   // "Metrics address" of the settings file; empty when not given.
   const std::string& MetricsAddressSetting() const { return fMetricsAddress; }
-  // After the close: 0 when every row is in the data folder (CloseRules.h).
-  int CloseExitCode() const { return ::CloseExitCode(fCloseOutcome); }
+  // After the close: 0 when every row is in the data folder and every program summary line in
+  // its file (CloseRules.h; a summary line elsewhere counts as rows elsewhere).
+  int CloseExitCode() const;
   // The set-point program: 1-based step running (0: none); oxygen the pump took out of the
   // cell since Run, mol (the charge's Q / 4F).
   int ProgramStep() const;

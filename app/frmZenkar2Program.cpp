@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/IsothermWindow.h"
 #include "app/ProgramPage.h"
@@ -21,6 +22,8 @@ void TFormZenkar2::BuildProgram() {
   c.WriteSetpoint = [this](double v) { RtDoubleEditTargetSetpoint->SetValue(v); };
   c.Band = [this] { return RtDoubleEditProportionalBand->Value(); };
   c.MaximumCurrent = [this] { return RtDoubleEditCurrentCompliance->Value(); };
+  c.CyclesRunning = [this] { return Timer1->isActive(); };
+  c.FallbackFolder = TemporaryFolder(std::getenv("TMPDIR"));
   ProgramRunner = new TProgramRunner(std::move(c), this);
   // A program started or stopped between cycles shows in the metrics at once.
   connect(ProgramRunner, &TProgramRunner::StepStarted, this, [this] { PublishMetrics(); });
@@ -84,6 +87,14 @@ void TFormZenkar2::ProgramCyclePresented() {
   LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));
   LabelOxygen->setText(QString::fromStdString(FormatFloat("0.###", fCharge.OxygenMol() * 1e6)));
   ProgramRunner->CyclePresented(currentRead, sensorRead);
+}
+
+// The rows' outcome, or the summary's when its lines are not all in Userdata/Programs.
+int TFormZenkar2::CloseExitCode() const {
+  const TSummaryOutcome summary = ProgramRunner->SummaryOutcome();
+  const int rows = ::CloseExitCode(fCloseOutcome);
+  if (summary == TSummaryOutcome::Lost) return kExitRowsLost;
+  return summary == TSummaryOutcome::Elsewhere && rows == kExitSaved ? kExitRowsElsewhere : rows;
 }
 
 int TFormZenkar2::ProgramStep() const {

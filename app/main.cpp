@@ -65,11 +65,13 @@ std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZ
   return endpoint;
 }
 
-// The program of --program in the window; a headless run starts it with Run and closes when
-// it has ended. On a simulated sample each step's start and end log the sample's own oxygen
-// content, the figure the summary's oxygen is to match.
+// The program of --program in the window; a headless run starts it with Run. A headless run
+// closes when a program it ran has ended, also one resumed with --set; one whose --program
+// cannot run, since Run is refused, ends at once with code 1. On a simulated sample each step's
+// start and end log the sample's own oxygen content, the figure the summary's oxygen is to
+// match.
 void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
-                 sim::Bench* bench) {
+                 sim::Bench* bench, int& rc) {
   if (bench && bench->Cell().HasSample()) {
     const sim::CellParameters cell = bench->Cell();
     if (cell.SampleThermodynamic)
@@ -86,10 +88,18 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
   }
+  if (headless)
+    QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
+                     [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
   if (!program.Ok) return;
   window.TabSheetProgram->SetSteps(program.Steps);
   if (!headless) return;
-  // A program that cannot start ends the run with exit code 1.
+  if (!DevicesConfigured) {
+    std::cerr << "zenkar-pro: the program cannot run: the instruments are not configured.\n";
+    rc = 1;
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    return;
+  }
   QTimer::singleShot(0, &window, [&window] {
     std::string message;
     if (window.ProgramRunner->Start(0, message)) return;
@@ -98,8 +108,6 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
     window.close();
     QCoreApplication::exit(1);
   });
-  QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
-                   [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
 }
 
 }  // namespace
@@ -314,7 +322,8 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
-  WireProgram(*window, program, args.Headless, bench.get());
+  int programRc = 0;
+  WireProgram(*window, program, args.Headless, bench.get(), programRc);
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();
@@ -325,6 +334,7 @@ int main(int argc, char** argv) {
   if (!args.Open.empty()) window->OpenReview(args.Open);
   if (!TerminationRequested()) rc = app.exec();
   window->close();  // closed already unless a termination signal ended the loop
+  if (rc == 0) rc = programRc;
   if (rc == 0) rc = window->CloseExitCode();
   window->OnMetrics = nullptr;
   metrics.reset();

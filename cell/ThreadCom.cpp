@@ -53,12 +53,15 @@ void TThreadCom::Run() {
   fFinished = true;
 }
 
-// A cycle that an exception ended: one log line, zeros for the readings, the integral as it
-// was, and the hand-back all the same so that the scheduler goes on.
+// A cycle that an exception ended: one log line, zeros for the readings (none counts as read),
+// the integral as it was, and the hand-back all the same so that the scheduler goes on.
 void TThreadCom::Fail(const std::string& what) {
   AddToLog("Cycle " + std::to_string(CycleNumber) + " ended by an error (" + what +
            "); readings set to 0.");
   Channel2Voltage = SMUVoltage = SMUCurrent = 0;
+  // A reading zeroed here was not read, whatever its instrument answered.
+  if (ReadingMeasured(SmuProblem)) SmuProblem.reset();
+  if (ReadingMeasured(DmmProblem)) DmmProblem.reset();
   SlowQueryOk = false;
   Integral = OldIntegral;
   if (TimeOfMeasurements == 0) TimeOfMeasurements = Now();

@@ -179,14 +179,15 @@ class TDataFileWriter {
       if (errno != EEXIST || n == 100) throw TIoFailure(errno, BaseName(path));
     }
   }
-  // A new file in folder, readable by the owner alone, named name(1), name(2) ... up to
-  // name(100), the first that names nothing yet, then a name with random letters before its
-  // extension. Returns its path.
-  std::string OpenPrivate(const std::string& folder,
-                          const std::function<std::string(int n)>& name) {
+  // A new file in folder, readable by the owner alone (the usual mode when not ownerOnly),
+  // named name(1), name(2) ... up to name(100), the first that names nothing yet, then a name
+  // with random letters before its extension (owner alone). Returns its path.
+  std::string OpenPrivate(const std::string& folder, const std::function<std::string(int n)>& name,
+                          bool ownerOnly = true) {
     for (int n = 1; n <= 100; ++n) {
       const std::string path = folder + "/" + name(n);
-      fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   ownerOnly ? 0600 : 0666);
       if (fFd >= 0) {
         Opened(path, path, true);
         return path;
@@ -574,6 +575,16 @@ TSaveResult AppendLine(const std::string& path, const std::string& header,
     result.message = e.what();
   }
   return result;
+}
+
+TSaveResult WriteNewFile(const std::string& folder, const std::function<std::string(int n)>& name,
+                         const std::string& bytes, bool ownerOnly) {
+  return Guarded(folder, [&](TSaveResult& result) {
+    TDataFileWriter file;
+    result.path = file.OpenPrivate(folder, name, ownerOnly);
+    file.Buffer() += bytes;
+    file.Finish();
+  });
 }
 
 TSaveResult WriteReplacing(const std::string& path, const TNextBytes& next) {

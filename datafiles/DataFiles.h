@@ -99,6 +99,13 @@ TSaveResult SaveUnsavedRows(const std::string& folder, const TDataColumns& colum
 TSaveResult AppendLine(const std::string& path, const std::string& header, const std::string& line);
 // ---- Writing whole files
 
+// bytes in a new file in folder (which must exist), named name(1), name(2) ... up to name(100),
+// the first that names nothing yet, then a name with random letters before its extension; made
+// with O_EXCL, so nothing planted at such a name is followed or written. Readable by the owner
+// alone when ownerOnly. Durable once it returns ok; path is the file's.
+TSaveResult WriteNewFile(const std::string& folder, const std::function<std::string(int n)>& name,
+                         const std::string& bytes, bool ownerOnly);
+
 // Appends the next piece of the file's bytes to the buffer, which is written after each piece
 // (a few hundred kB make a good piece); false once there are no more (what it appended then
 // still counts).

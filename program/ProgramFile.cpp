@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <string_view>
+
 #include "chart/io/RtIOErrors.h"
 #include "common/_Common2.h"
 #include "platform/CodePage1252.h"
@@ -106,7 +108,10 @@ TProgramFileResult ParseProgram(const std::string& text) {
         "Line " + std::to_string(line) + (field.empty() ? "" : ", field " + field) + ": " + message;
     return r;
   };
-  const std::vector<std::string> lines = Split(text, '\n');
+  // A spreadsheet's export may begin with the UTF-8 byte order mark.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  std::vector<std::string> lines = Split(text.rfind(bom, 0) == 0 ? text.substr(3) : text, '\n');
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();  // after the last line end
   bool header = false, furnace = false;
   for (size_t n = 0; n < lines.size(); ++n) {
     const int number = int(n) + 1;
@@ -192,6 +197,12 @@ TProgramFileResult LoadProgramFile(const std::string& path) {
 bool SaveProgramFile(const std::string& path, const std::vector<TProgramStep>& steps,
                      std::string& message) {
   const std::string text = FormatProgram(steps);
+  // Nothing is written that loading would refuse, and the refusal reads the same.
+  const TProgramFileResult check = ParseProgram(text);
+  if (!check.Ok) {
+    message = "Program file " + path + ": " + check.Message;
+    return false;
+  }
   QSaveFile f(QString::fromStdString(path));
   if (f.open(QIODevice::WriteOnly) &&
       f.write(text.data(), qint64(text.size())) == qint64(text.size()) && f.commit())

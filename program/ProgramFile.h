@@ -60,6 +60,7 @@ std::string FormatStep(const TProgramStep& step, bool furnaceColumn = false);
 
 // Reads and parses the file; the message names the file when it cannot be read.
 TProgramFileResult LoadProgramFile(const std::string& path);
-// Writes the file whole or not at all; false with the message.
+// Writes the file whole or not at all; false with the message, which for steps that loading
+// would refuse is loading's message.
 bool SaveProgramFile(const std::string& path, const std::vector<TProgramStep>& steps,
                      std::string& message);

@@ -1,5 +1,6 @@
 #include "program/ProgramRunner.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,21 @@
 namespace {
 
 constexpr const char* kRecordSection = "Program";
+// The running step's start and charge go into the record every this many cycles.
+constexpr int kCyclesPerRecord = 10;
+
+// The record's numbers: the shortest text that reads back as the same double.
+std::string ExactNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, end);
+}
+
+std::optional<double> ReadNumber(const TIniFile& ini, const std::string& key) {
+  double v = 0;
+  if (!TryParseNumber(ini.ReadString(kRecordSection, key, ""), v)) return std::nullopt;
+  return v;
+}
 
 // "Userdata/Programs/<name>" for the log: the path below the base folder.
 std::string Shown(const std::string& baseDir, const std::string& path) {
@@ -71,6 +87,14 @@ std::optional<TDateTime> TProgramRunner::LastRowTime() const {
   return fContext.Time->GetValue(rows - 1);
 }
 
+bool TProgramRunner::CyclesRunning() const {
+  return !fContext.CyclesRunning || fContext.CyclesRunning();
+}
+
+std::optional<TDateTime> TProgramRunner::StartRowTime() const {
+  return CyclesRunning() ? LastRowTime() : std::nullopt;
+}
+
 bool TProgramRunner::Start(int from, std::string& message) {
   const std::vector<TProgramStep>& steps = fProgram.Steps();
   if (fProgram.Running()) {
@@ -95,22 +119,28 @@ bool TProgramRunner::Start(int from, std::string& message) {
   }
   message = FurnaceProblem(steps);
   if (!message.empty()) return false;
-  // The interrupted program from the step it was in: its summary goes on.
-  fSummaryPath = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep
-                     ? fResumeSummary
-                     : ::SummaryPath(fContext.BaseDir, Now());
+  // The interrupted program from the step it was in: its summary goes on, and the step with
+  // its start and charge when they were kept.
+  const bool resume = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep;
+  if (resume)
+    fSummary.Resume(fResumeSummary);
+  else
+    fSummary.BeginNew(ProgramsFolder(fContext.BaseDir), Now());
+  const bool kept = resume && fResumeKept;
+  const std::optional<TDateTime> at = kept && fResumeStart ? fResumeStart : StartRowTime();
   fResumeSteps.clear();
   fResumeSummary.clear();
-  fUnwritten.clear();
   fClosing = false;
   AddToLog("");
-  AddToLog("Program started, summary in " + Shown(fContext.BaseDir, fSummaryPath));
-  Apply(fProgram.Start(from, LastRowTime()));
+  AddToLog("Program started, summary in " + Shown(fContext.BaseDir, fSummary.Path()));
+  Apply(fProgram.Start(from, at), kept ? fResumeCharge : TChargeCounter());
+  fInterrupted = resume && !kept;
+  if (fInterrupted) WriteRecord();
   return true;
 }
 
 void TProgramRunner::Skip() {
-  Apply(fProgram.Skip(LastRowTime().value_or(Now())));
+  Apply(fProgram.Skip(LastRowTime().value_or(Now()), !CyclesRunning()));
 }
 
 void TProgramRunner::Stop() {
@@ -119,6 +149,7 @@ void TProgramRunner::Stop() {
 
 void TProgramRunner::Closing() {
   fClosing = true;
+  if (fProgram.Running()) WriteRecord();  // the step as it is now
   Stop();
 }
 
@@ -131,6 +162,7 @@ void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
   CollectFurnaceWrite();
   if (!fProgram.Running()) return;
   if (fFirstRow < 0) fFirstRow = row;
+  CountRow(row);
   if (!FurnaceCycle(row)) {
     Q_EMIT Changed();
     return;
@@ -152,22 +184,34 @@ void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
                 fRegression->Slope < RtMaxDouble;
   if (c.RateKnown) c.Rate = RateMilliAmpsPerMinute(false, fRegression->Slope);
   Apply(fProgram.Cycle(c));
+  if (fProgram.Running() && ++fCyclesSinceRecord >= kCyclesPerRecord) WriteRecord();
   Q_EMIT Changed();
+}
+
+void TProgramRunner::CountRow(int row) {
+  if (fCurrentRead.GetValue(row) != 0)
+    fStepCharge.Add(fContext.Time->GetValue(row), fContext.PumpCurrent->GetValue(row));
 }
 
 // The ended step's summary is on disk, and the record names the new step, before the log
 // says so.
-void TProgramRunner::Apply(const TProgramUpdate& u) {
+void TProgramRunner::Apply(const TProgramUpdate& u, const TChargeCounter& carried) {
   size_t line = 0;
   const int lastRow = fContext.Time->GetCount() - 1;
   if (u.Ended) {
     fFurnaceWait.reset();
     if (line < u.LogLines.size()) AddToLog(u.LogLines[line++]);
-    FinishStep(*u.Ended);
+    FinishStep(*u.Ended, u.ProgramEnded);
     Q_EMIT StepEnded(u.Ended->Index);
   }
+  if (u.ProgramEnded) fSummary.Finish(fContext.FallbackFolder);
   if (u.Started) {
-    fFirstRow = u.Started->Start ? lastRow : -1;
+    // A step that begins at a row begins at the newest one, which the cycles running made.
+    KeepUpWithRows();
+    fFirstRow = u.Started->Start && CyclesRunning() ? lastRow : -1;
+    fCarried = fStepCharge = carried;
+    fInterrupted = false;
+    if (fFirstRow >= 0) CountRow(fFirstRow);
     fContext.WriteSetpoint(u.Started->Setpoint);
     WriteRecord();
   }
@@ -186,8 +230,9 @@ void TProgramRunner::KeepUpWithRows() {
   }
 }
 
-void TProgramRunner::FinishStep(const TStepEnded& e) {
+void TProgramRunner::FinishStep(TStepEnded e, bool programEnds) {
   KeepUpWithRows();
+  e.Interrupted = fInterrupted;
   const TProgramStep& step = fProgram.Steps()[size_t(e.Index)];
   TStepRows rows;
   rows.Time = fContext.Time;
@@ -199,21 +244,12 @@ void TProgramRunner::FinishStep(const TStepEnded& e) {
   rows.First = fFirstRow;
   rows.Last = fContext.Time->GetCount() - 1;
   if (fFirstRow < 0) rows.First = rows.Last + 1;  // the step saw no row
+  rows.Carried = &fCarried;
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
   const std::optional<double> furnace = StepFurnaceC(fProgram.Steps(), e.Index);
-  fUnwritten.push_back(Utf8ToCp1252(SummaryLine(e, step.Setpoint, f) + ";" +
-                                    (furnace ? FloatToStr(*furnace) : std::string())) +
-                       "\r\n");
-  MakeFolder(UserdataFolder(fContext.BaseDir));
-  MakeFolder(ProgramsFolder(fContext.BaseDir));
-  std::string lines;
-  for (const std::string& l : fUnwritten) lines += l;
-  const TSaveResult r = AppendLine(fSummaryPath, Utf8ToCp1252(SummaryHeader()) + "\r\n", lines);
-  if (r.ok) {
-    fUnwritten.clear();
-  } else {
-    AddToLog("Program summary not written: " + r.message + "; its line waits for the next step.");
-  }
+  fSummary.Append(
+      SummaryLine(e, step.Setpoint, f) + ";" + (furnace ? FloatToStr(*furnace) : std::string()),
+      !programEnds);
 }
 
 std::string TProgramRunner::RecordPath() const {
@@ -224,11 +260,22 @@ void TProgramRunner::WriteRecord() {
   TIniFile ini;
   const std::vector<TProgramStep>& steps = fProgram.Steps();
   const bool furnace = HasFurnaceColumn(steps);
-  ini.WriteString(kRecordSection, "Summary", FileName(fSummaryPath));
+  ini.WriteString(kRecordSection, "Summary", FileName(fSummary.Path()));
   ini.WriteInteger(kRecordSection, "Step", StepNumber());
   ini.WriteInteger(kRecordSection, "Steps", int(steps.size()));
   for (size_t i = 0; i < steps.size(); ++i)
     ini.WriteString(kRecordSection, "Step" + std::to_string(i + 1), FormatStep(steps[i], furnace));
+  // The running step as far as it has come, unless it lacks its part before an interruption.
+  ini.WriteInteger(kRecordSection, "StepKept", fInterrupted ? 0 : 1);
+  if (!fInterrupted && fProgram.StepStart())
+    ini.WriteString(kRecordSection, "StepStart", ExactNumber(*fProgram.StepStart()));
+  if (!fInterrupted && fStepCharge.HasRow()) {
+    ini.WriteString(kRecordSection, "StepCharge", ExactNumber(fStepCharge.Charge()));
+    ini.WriteString(kRecordSection, "StepFirstRow", ExactNumber(fStepCharge.FirstTime()));
+    ini.WriteString(kRecordSection, "StepLastRow", ExactNumber(fStepCharge.LastTime()));
+    ini.WriteString(kRecordSection, "StepLastCurrent", ExactNumber(fStepCharge.LastCurrent()));
+  }
+  fCyclesSinceRecord = 0;
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   if (!ini.SaveToFile(RecordPath()))
@@ -259,6 +306,15 @@ int TProgramRunner::RecoverInterrupted() {
   fResumeStep = step - 1;
   fResumeSummary =
       ProgramsFolder(fContext.BaseDir) + "/" + ini.ReadString(kRecordSection, "Summary", "");
+  fResumeKept = ini.ReadInteger(kRecordSection, "StepKept", 0) == 1;
+  fResumeStart = ReadNumber(ini, "StepStart");
+  const std::optional<double> charge = ReadNumber(ini, "StepCharge"),
+                              first = ReadNumber(ini, "StepFirstRow"),
+                              last = ReadNumber(ini, "StepLastRow"),
+                              current = ReadNumber(ini, "StepLastCurrent");
+  fResumeCharge = charge && first && last && current
+                      ? TChargeCounter::Resumed(*charge, *first, *last, *current)
+                      : TChargeCounter();
   const std::string n = std::to_string(step);
   AddToLog("");
   AddToLog("Program step " + n + " of " + std::to_string(r.Steps.size()) +

@@ -17,7 +17,9 @@
 #include "chart/data/RtVectors.h"
 #include "furnace/FurnaceSettings.h"
 #include "program/FurnaceStep.h"
+#include "program/ProgramSummary.h"
 #include "program/SetpointProgram.h"
+#include "program/SummaryFile.h"
 
 class TFurnace;
 class TRtLinearRegressionCalculation;
@@ -35,6 +37,11 @@ struct TProgramContext {
   // The proportional band (V) and the maximum pump current (A) now.
   std::function<double()> Band;
   std::function<double()> MaximumCurrent;
+  // Whether the cycles run (Run pressed): a step started or skipped to while they do not begins
+  // with the next cycle. Not set: they run.
+  std::function<bool()> CyclesRunning;
+  // Where the summary lines that Userdata/Programs does not take go, in a private file.
+  std::string FallbackFolder;
 };
 
 class TProgramRunner : public QObject {
@@ -72,11 +79,14 @@ class TProgramRunner : public QObject {
   int StepNumber() const { return fProgram.StepIndex() + 1; }
   std::string StatusText() const;
   // The summary file of the program running or last run; empty before the first start.
-  const std::string& SummaryPath() const { return fSummaryPath; }
+  const std::string& SummaryPath() const { return fSummary.Path(); }
+  // Where the summary lines of the programs run ended up.
+  TSummaryOutcome SummaryOutcome() const { return fSummary.Outcome(); }
 
   // The record a program left that did not end: logs which step was running and takes its
   // steps, so that starting them from that step carries the program on into the same summary
-  // file. The step to start from (0-based), -1 when there is none.
+  // file, the step with its start and its charge as last kept. The step to start from
+  // (0-based), -1 when there is none.
   int RecoverInterrupted();
 
  Q_SIGNALS:
@@ -88,10 +98,16 @@ class TProgramRunner : public QObject {
   void Changed();
 
  private:
-  void Apply(const TProgramUpdate& u);
+  // carried: the charge a step that starts here goes on from.
+  void Apply(const TProgramUpdate& u, const TChargeCounter& carried = {});
   // Time of the newest row, when there is one.
   std::optional<TDateTime> LastRowTime() const;
-  void FinishStep(const TStepEnded& e);
+  // Where a step starting now begins: the newest row while the cycles run, else the next one.
+  std::optional<TDateTime> StartRowTime() const;
+  bool CyclesRunning() const;
+  void FinishStep(TStepEnded e, bool programEnds);
+  // The running step's charge gets the row, when its current was read.
+  void CountRow(int row);
   // The read marks as long as the rows; rows no one told about count as read.
   void KeepUpWithRows();
   void WriteRecord();
@@ -109,12 +125,18 @@ class TProgramRunner : public QObject {
   // 1 or 0 for each row: read or not; the weights of the rate's regression.
   TRtDoubleVector fCurrentRead, fSensorRead;
   int fFirstRow = -1;  // the row the running step began at; -1: at the next row
-  std::string fSummaryPath;
-  std::vector<std::string> fUnwritten;  // summary lines a failed write kept back
+  TSummaryFile fSummary;
+  // The running step's charge so far, and whether it lacks the part before an interruption.
+  TChargeCounter fStepCharge, fCarried;
+  bool fInterrupted = false;
+  int fCyclesSinceRecord = 0;
   // The interrupted program that a start of the same steps from its step carries on.
   std::vector<TProgramStep> fResumeSteps;
   int fResumeStep = -1;
   std::string fResumeSummary;
+  bool fResumeKept = false;
+  std::optional<TDateTime> fResumeStart;
+  TChargeCounter fResumeCharge;
   bool fClosing = false;
   // The furnace: the controller, what it is known to hold, the wait of the running step, and
   // the write under way on a thread of its own (its target, and its failure when it ends).

@@ -1,5 +1,7 @@
 #include "program/ProgramSummary.h"
 
+#include <cmath>
+
 #include "common/Oxygen.h"
 #include "datafiles/DataFiles.h"
 
@@ -7,8 +9,20 @@ double TrapezoidCharge(TDateTime t0, double i0, TDateTime t1, double i1) {
   return (i0 + i1) / 2 * (t1 - t0) * 86400;
 }
 
+TChargeCounter TChargeCounter::Resumed(double charge, TDateTime firstTime, TDateTime lastTime,
+                                       double lastCurrent) {
+  TChargeCounter c;
+  c.fCharge = charge;
+  c.fHasRow = true;
+  c.fFirstTime = firstTime;
+  c.fTime = lastTime;
+  c.fCurrent = lastCurrent;
+  return c;
+}
+
 void TChargeCounter::Add(TDateTime time, double current) {
   if (fHasRow) fCharge += TrapezoidCharge(fTime, fCurrent, time, current);
+  if (!fHasRow) fFirstTime = time;
   fHasRow = true;
   fTime = time;
   fCurrent = current;
@@ -18,11 +32,38 @@ double TChargeCounter::OxygenMol() const {
   return OxygenMolOfCharge(fCharge);
 }
 
+namespace {
+
+// The charge before an interruption, and the trapezoid from its last row to the first row
+// read since; the span then begins at its first row.
+void AddCarried(const TStepRows& rows, const TChargeCounter& carried, double& charge,
+                double& span) {
+  int first = rows.First, last = rows.Last;
+  const auto read = [&](int i) { return !rows.CurrentRead || rows.CurrentRead->GetValue(i) != 0; };
+  while (first <= rows.Last && !read(first)) ++first;
+  while (last >= first && !read(last)) --last;
+  charge += carried.Charge();
+  TDateTime end = carried.LastTime();
+  // A clock set back in between bridges nothing.
+  if (first <= last && rows.Time->GetValue(first) > carried.LastTime()) {
+    charge += TrapezoidCharge(carried.LastTime(), carried.LastCurrent(), rows.Time->GetValue(first),
+                              rows.PumpCurrent->GetValue(first));
+    end = rows.Time->GetValue(last);
+  }
+  span = (end - carried.FirstTime()) * 86400;
+}
+
+}  // namespace
+
 TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
                          double finalMinutes) {
   TStepFigures f;
-  f.DurationSeconds = (end - start) * 86400;
-  if (rows.Last < rows.First) return f;
+  f.DurationSeconds = std::round((end - start) * 86400 * 1000) / 1000;  // date-times hold ms
+  if (rows.Last < rows.First) {
+    if (rows.Carried) f.Charge = rows.Carried->Charge();
+    f.OxygenMol = OxygenMolOfCharge(f.Charge);
+    return f;
+  }
   const auto t = [&](int i) { return rows.Time->GetValue(i); };
   const auto current = [&](int i) { return rows.PumpCurrent->GetValue(i); };
   const auto read = [](const TRtCustomDoubleVector* v, int i) {
@@ -43,6 +84,7 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
   };
   double span = 0;
   f.Charge = charge(rows.First, span);
+  if (rows.Carried && rows.Carried->HasRow()) AddCarried(rows, *rows.Carried, f.Charge, span);
   f.OxygenMol = OxygenMolOfCharge(f.Charge);
 
   // The final minutes: the rows from end - finalMinutes on, the last row at least.
@@ -85,9 +127,10 @@ std::string SummaryLine(const TStepEnded& e, double setpoint, const TStepFigures
   const auto n = [](double v) { return FloatToStr(v); };
   const auto date = [](TDateTime v) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", v); };
   return std::to_string(e.Index + 1) + ";" + n(setpoint) + ";" + date(e.Start) + ";" + date(e.End) +
-         ";" + n(f.DurationSeconds) + ";" + StepEndText(e.Reason) + ";" + n(f.Charge) + ";" +
-         n(f.OxygenMol * 1e6) + ";" + n(f.OxygenAboveFinalMol * 1e6) + ";" + n(f.FinalCurrent) +
-         ";" + (e.RateKnown ? n(e.Rate) : "") + ";" + (f.HasSensor ? n(f.MeanSensor) : "") + ";" +
+         ";" + n(f.DurationSeconds) + ";" + StepEndText(e.Reason) +
+         (e.Interrupted ? " (interrupted)" : "") + ";" + n(f.Charge) + ";" + n(f.OxygenMol * 1e6) +
+         ";" + n(f.OxygenAboveFinalMol * 1e6) + ";" + n(f.FinalCurrent) + ";" +
+         (e.RateKnown ? n(e.Rate) : "") + ";" + (f.HasSensor ? n(f.MeanSensor) : "") + ";" +
          (f.HasTemperature ? n(f.MeanTemperature) : "");
 }
 

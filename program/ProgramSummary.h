@@ -16,15 +16,22 @@ double TrapezoidCharge(TDateTime t0, double i0, TDateTime t1, double i1);
 // The charge passed over presented rows, one row at a time.
 class TChargeCounter {
  public:
+  // A count kept elsewhere, to go on with: charge from the row at firstTime to the last row.
+  static TChargeCounter Resumed(double charge, TDateTime firstTime, TDateTime lastTime,
+                                double lastCurrent);
   void Add(TDateTime time, double current);
   void Reset() { *this = TChargeCounter(); }
   double Charge() const { return fCharge; }  // C
   double OxygenMol() const;                  // Q / 4F
+  bool HasRow() const { return fHasRow; }
+  TDateTime FirstTime() const { return fFirstTime; }
+  TDateTime LastTime() const { return fTime; }
+  double LastCurrent() const { return fCurrent; }
 
  private:
   double fCharge = 0;
   bool fHasRow = false;
-  TDateTime fTime = 0;
+  TDateTime fFirstTime = 0, fTime = 0;
   double fCurrent = 0;
 };
 
@@ -40,10 +47,12 @@ struct TStepRows {
   const TRtCustomDoubleVector* SensorRead = nullptr;
   int First = 0;  // the row the step began at (shared with the step before)
   int Last = -1;  // the row it ended at; Last < First: no row
+  // A resumed step: its charge up to the interruption, which the rows carry on from.
+  const TChargeCounter* Carried = nullptr;
 };
 
 struct TStepFigures {
-  double DurationSeconds = 0;  // end - start
+  double DurationSeconds = 0;  // end - start, to the millisecond
   double Charge = 0;           // C over the rows
   double OxygenMol = 0;
   double FinalCurrent = 0;         // A, time-weighted mean over the final minutes

@@ -53,7 +53,7 @@ bool TSetpointProgram::SetSteps(std::vector<TProgramStep> steps) {
 void TSetpointProgram::BeginStep(int index, std::optional<TDateTime> at, TProgramUpdate& u) {
   fIndex = index;
   fStart = at;
-  fSettledSince.reset();
+  Unsettle();
   fRate = 0;
   fRateKnown = false;
   const TProgramStep& s = fSteps[size_t(index)];
@@ -70,7 +70,8 @@ TProgramUpdate TSetpointProgram::Start(int from, std::optional<TDateTime> at) {
   return u;
 }
 
-TProgramUpdate TSetpointProgram::EndStep(TStepEnd reason, TDateTime at) {
+TProgramUpdate TSetpointProgram::EndStep(TStepEnd reason, TDateTime at,
+                                         std::optional<TDateTime> next) {
   TProgramUpdate u;
   TStepEnded e;
   e.Index = fIndex;
@@ -79,7 +80,7 @@ TProgramUpdate TSetpointProgram::EndStep(TStepEnd reason, TDateTime at) {
   e.End = at;
   e.Rate = fRate;
   e.RateKnown = fRateKnown;
-  e.SettledMinutes = fSettledSince ? MinutesBetween(*fSettledSince, at) : 0;
+  e.SettledMinutes = fSettled ? fSettledMinutes : 0;
   u.Ended = e;
   std::string line = "Program step " + std::to_string(fIndex + 1);
   line += reason == TStepEnd::Equilibrium || reason == TStepEnd::TimeLimit
@@ -93,15 +94,21 @@ TProgramUpdate TSetpointProgram::EndStep(TStepEnd reason, TDateTime at) {
   if (reason == TStepEnd::Stopped || last) {
     fRunning = false;
     fStart.reset();
-    fSettledSince.reset();
+    Unsettle();
     u.ProgramEnded = true;
     u.LogLines.push_back(reason == TStepEnd::Stopped
                              ? "Program stopped in step " + StepOf(fIndex, fSteps.size())
                              : "Program ended after step " + StepOf(fIndex, fSteps.size()));
   } else {
-    BeginStep(fIndex + 1, at, u);
+    BeginStep(fIndex + 1, next, u);
   }
   return u;
+}
+
+void TSetpointProgram::Unsettle() {
+  fSettled = false;
+  fSettledMinutes = 0;
+  fLastSettled.reset();
 }
 
 TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
@@ -113,16 +120,22 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
     fRateKnown = c.RateKnown;
     const bool settled = c.RateKnown && std::fabs(c.Rate) <= s.RateLimit &&
                          std::fabs(c.Error) <= c.Band && !c.PumpAtLimit;
-    if (!settled)
-      fSettledSince.reset();
-    else if (!fSettledSince)
-      fSettledSince = c.Time;
+    if (!settled) {
+      Unsettle();
+    } else {
+      // The hold counts the time between settled cycles next to each other.
+      if (fLastSettled) fSettledMinutes += MinutesBetween(*fLastSettled, c.Time);
+      fSettled = true;
+      fLastSettled = c.Time;
+    }
+  } else {
+    fLastSettled.reset();  // the time up to the next reading is not counted
   }
   const double elapsed = MinutesBetween(*fStart, c.Time) + kMinuteTolerance;
-  if (c.ReadingsValid && elapsed >= s.MinMinutes && fSettledSince &&
-      MinutesBetween(*fSettledSince, c.Time) + kMinuteTolerance >= s.HoldMinutes)
-    return EndStep(TStepEnd::Equilibrium, c.Time);
-  if (elapsed >= s.MaxMinutes) return EndStep(TStepEnd::TimeLimit, c.Time);
+  if (c.ReadingsValid && elapsed >= s.MinMinutes && fSettled &&
+      fSettledMinutes + kMinuteTolerance >= s.HoldMinutes)
+    return EndStep(TStepEnd::Equilibrium, c.Time, c.Time);
+  if (elapsed >= s.MaxMinutes) return EndStep(TStepEnd::TimeLimit, c.Time, c.Time);
   return {};
 }
 
@@ -134,12 +147,14 @@ void TSetpointProgram::RestartStep(TDateTime at) {
   fRateKnown = false;
 }
 
-TProgramUpdate TSetpointProgram::Skip(TDateTime at) {
-  return fRunning ? EndStep(TStepEnd::Skipped, at) : TProgramUpdate{};
+TProgramUpdate TSetpointProgram::Skip(TDateTime at, bool nextAtNextCycle) {
+  return fRunning ? EndStep(TStepEnd::Skipped, at,
+                            nextAtNextCycle ? std::nullopt : std::optional<TDateTime>(at))
+                  : TProgramUpdate{};
 }
 
 TProgramUpdate TSetpointProgram::Stop(TDateTime at) {
-  return fRunning ? EndStep(TStepEnd::Stopped, at) : TProgramUpdate{};
+  return fRunning ? EndStep(TStepEnd::Stopped, at, std::nullopt) : TProgramUpdate{};
 }
 
 TDateTime TSetpointProgram::RateWindowStart(TDateTime now) const {
@@ -156,8 +171,8 @@ std::string TSetpointProgram::StatusText(TDateTime now) const {
   t += Minutes(MinutesBetween(*fStart, now)) + " min, rate ";
   t += fRateKnown ? Rate(fRate) + " mA/min" : std::string("not yet known");
   t += " (limit " + Rate(s.RateLimit) + " mA/min)";
-  if (fSettledSince)
-    t += ", settled for " + Minutes(MinutesBetween(*fSettledSince, now)) + " of " +
-         Minutes(s.HoldMinutes) + " min";
+  // Since the last settled cycle too, while no cycle without readings has come.
+  const double settled = fSettledMinutes + (fLastSettled ? MinutesBetween(*fLastSettled, now) : 0);
+  if (fSettled) t += ", settled for " + Minutes(settled) + " of " + Minutes(s.HoldMinutes) + " min";
   return t;
 }

@@ -46,7 +46,9 @@ struct TStepEnded {
   TDateTime Start = 0, End = 0;
   double Rate = 0;  // the last rate fed, mA/min
   bool RateKnown = false;
-  double SettledMinutes = 0;  // how long the step had been settled at its end
+  double SettledMinutes = 0;  // how long the step had been settled at its end (see Cycle)
+  // A resumed step whose start and charge before the interruption were not kept.
+  bool Interrupted = false;
 };
 
 struct TStepStarted {
@@ -78,13 +80,14 @@ class TSetpointProgram {
   // Starts at step `from` (0-based); the step begins at `at`, or at the next cycle when none.
   // Nothing happens for an index outside the steps or while running.
   TProgramUpdate Start(int from, std::optional<TDateTime> at);
-  // One presented cycle: may end the step (equilibrium, time limit) and start the next.
+  // One presented cycle: may end the step (equilibrium, time limit) and start the next. The
+  // hold counts only the time between settled cycles with readings that follow each other.
   TProgramUpdate Cycle(const TProgramCycle& c);
   // The running step's clock starts again at `at`: what came before does not count towards its
   // times or its equilibrium (the furnace's wait for its temperature).
   void RestartStep(TDateTime at);
-  // The operator ends the step at `at`; the next one starts there.
-  TProgramUpdate Skip(TDateTime at);
+  // The operator ends the step at `at`; the next one starts there, or at the next cycle.
+  TProgramUpdate Skip(TDateTime at, bool nextAtNextCycle = false);
   // The operator, or the closing window, ends the step and the program.
   TProgramUpdate Stop(TDateTime at);
 
@@ -95,14 +98,18 @@ class TSetpointProgram {
   std::string StatusText(TDateTime now) const;
 
  private:
-  TProgramUpdate EndStep(TStepEnd reason, TDateTime at);
+  // Ends the step at `at`; the next one, if any, begins at `next`.
+  TProgramUpdate EndStep(TStepEnd reason, TDateTime at, std::optional<TDateTime> next);
   void BeginStep(int index, std::optional<TDateTime> at, TProgramUpdate& u);
+  void Unsettle();
 
   std::vector<TProgramStep> fSteps;
   bool fRunning = false;
   int fIndex = 0;
   std::optional<TDateTime> fStart;
-  std::optional<TDateTime> fSettledSince;
+  bool fSettled = false;
+  double fSettledMinutes = 0;             // settled time counted so far
+  std::optional<TDateTime> fLastSettled;  // the last settled cycle, none after one without readings
   double fRate = 0;
   bool fRateKnown = false;
 };

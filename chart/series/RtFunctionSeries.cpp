@@ -92,32 +92,34 @@ void TRtLinearRegressionCalculation::ForEachValid(F&& f) const {
   const int n = PairCount();
   const double* rx = XData->RawData();
   const double* ry = YData->RawData();
+  // A whole block whose X bounds lie outside Start .. Stop adds nothing to any sum, so it is
+  // passed over; the pairs taken and their order stay the same.
+  int blocks = 0;
+  const TRtBlockBounds* bounds = OutliersVisible || !rx ? nullptr : XData->BlockBounds(blocks);
+  const auto outside = [&](int lo) {
+    const int b = lo >> TRtBlockBounds::kShift;
+    return bounds && b < blocks && (bounds->Max(b) < Start || bounds->Min(b) > Stop);
+  };
   const bool plain =
       rx && ry && !Weight && !XLog && !YLog && !mXValueTransformation && !mYValueTransformation;
-  if (plain) {
-    // The common case: raw arrays, unit weights; the same tests as IsValid.
-    const bool marks = !OutliersVisible && (XData->AnyOutliers() || YData->AnyOutliers());
-    // A whole block whose X bounds lie outside Start .. Stop adds nothing to any sum, so it is
-    // passed over; the pairs taken and their order stay the same.
-    int blocks = 0;
-    const TRtBlockBounds* bounds = OutliersVisible ? nullptr : XData->BlockBounds(blocks);
-    for (int lo = 0; lo < n; lo += TRtBlockBounds::kSize) {
-      const int b = lo >> TRtBlockBounds::kShift;
-      if (bounds && b < blocks && (bounds->Max(b) < Start || bounds->Min(b) > Stop)) continue;
-      const int hi = std::min(n, lo + TRtBlockBounds::kSize);
-      for (int i = lo; i < hi; ++i) {
-        const double x = rx[i];
-        if (!OutliersVisible) {
-          if (!(Start <= x && x <= Stop)) continue;
-          if (marks && (XData->IsOutlier(i) || YData->IsOutlier(i))) continue;
-        }
-        f(1.0, x, ry[i]);
+  // The common case: raw arrays, unit weights; the same tests as IsValid.
+  const bool marks = !OutliersVisible && (XData->AnyOutliers() || YData->AnyOutliers());
+  for (int lo = 0; lo < n; lo += TRtBlockBounds::kSize) {
+    if (outside(lo)) continue;
+    const int hi = std::min(n, lo + TRtBlockBounds::kSize);
+    for (int i = lo; i < hi; ++i) {
+      if (!plain) {
+        if (IsValid(i)) f(Wi(i), Xi(i), Yi(i));
+        continue;
       }
+      const double x = rx[i];
+      if (!OutliersVisible) {
+        if (!(Start <= x && x <= Stop)) continue;
+        if (marks && (XData->IsOutlier(i) || YData->IsOutlier(i))) continue;
+      }
+      f(1.0, x, ry[i]);
     }
-    return;
   }
-  for (int i = 0; i < n; ++i)
-    if (IsValid(i)) f(Wi(i), Xi(i), Yi(i));
 }
 
 void TRtLinearRegressionCalculation::Calculate() {

@@ -270,6 +270,30 @@ TEST(RtRegressionCalcTest, WindowsOverManyPairsGiveThePairByPairResults) {
   check(840, 860, true);
 }
 
+// Weights and transformations take the pair-by-pair path; it too reads only the blocks that
+// reach into the window, so a window at the end of a long run costs what the window holds.
+TEST(RtRegressionCalcTest, AWeightedWindowReadsOnlyTheBlocksItReaches) {
+  struct TCounted : TRtDoubleVector {
+    mutable int reads = 0;
+    double GetValue(int i) const override {
+      ++reads;
+      return TRtDoubleVector::GetValue(i);
+    }
+  };
+  TCounted x;
+  TRtDoubleVector y, w;
+  for (int i = 0; i < 100000; ++i) {
+    x.Add(i);
+    y.Add(i % 2);
+    w.Add(1);
+  }
+  TRtLinearRegressionCalculation c = Calc(x, y, 99990, 1e300);
+  c.Weight = &w;
+  c.Calculate();
+  EXPECT_DOUBLE_EQ(c.AverageX, 99994.5);
+  EXPECT_LT(x.reads, 3 * 2 * 2 * TRtBlockBounds::kSize);  // passes, reads a pair, blocks
+}
+
 using RtRegressionSeriesTest = SeriesFixture;
 
 TEST_F(RtRegressionSeriesTest, FollowsTheCalculationWindowAndDrawsItsRange) {

@@ -10,9 +10,9 @@ namespace {
 
 const std::string kHeader = std::string(kProgramFileHeader) + "\n";
 
-TEST(ProgramFile, ReadsStepsWithPointOrCommaPassingOverCommentsAndBlankLines) {
+TEST(ProgramFile, ReadsStepsWithPointOrCommaPassingOverAMarkCommentsAndBlankLines) {
   const TProgramFileResult r = ParseProgram(
-      "# oxide, 700 degC\r\n" + std::string(kProgramFileHeader) +
+      "\xEF\xBB\xBF# oxide, 700 degC\r\n" + std::string(kProgramFileHeader) +
       "\r\n\r\n0.002;10;120;0.01;5;2\r\n# the second\r\n 0,004 ; 10,5;240;1e-3;5;2,5\r\n");
   ASSERT_TRUE(r.Ok) << r.Message;
   ASSERT_EQ(r.Steps.size(), 2u);
@@ -28,7 +28,7 @@ TEST(ProgramFile, ABadFileIsRefusedWholeNamingTheLineAndTheField) {
            Case{"0.002;10;120;0.01;5;2\n",
                 "Line 1: the header line " + std::string(kProgramFileHeader) + " is expected"},
            Case{"", "Line 1: the header line " + std::string(kProgramFileHeader) + " is expected"},
-           Case{kHeader + "# none\n", "Line 3: the program has no step"},
+           Case{kHeader + "# none\n", "Line 2: the program has no step"},
            Case{kHeader + "0.002;10;120;0.01;5\n", "Line 2: 5 fields where 6 are expected"},
            Case{kHeader + "0.002;10;120;0.01;5;2\n0.003;ten;120;0.01;5;2\n",
                 "Line 3, field MinMinutes: 'ten' is not a valid floating point value"},
@@ -66,6 +66,18 @@ TEST(ProgramFile, WrittenWithPointsWhateverTheLocaleAndReadBackAlike) {
   ASSERT_TRUE(r.Ok) << r.Message;
   EXPECT_EQ(r.Steps, steps);
 
+  // Steps that loading would refuse are not written, with loading's message.
+  for (const auto& [bad, refusal] : std::vector<std::pair<std::vector<TProgramStep>, std::string>>{
+           {{steps[0], {0.002, 10, 5, 0.01, 5, 2}},
+            "Line 3, field MaxMinutes: MaxMinutes 5 is below MinMinutes 10"},
+           {{{0.002, 10, 120, 0.01, 5, 0}},
+            "Line 2, field RateWindowMinutes: the rate window must be longer than 0 minutes"},
+           {{}, "Line 1: the program has no step"}}) {
+    const std::string other = dir.filePath("bad.txt").toStdString();
+    EXPECT_FALSE(SaveProgramFile(other, bad, message));
+    EXPECT_EQ(message, "Program file " + other + ": " + refusal);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+  }
   EXPECT_FALSE(SaveProgramFile(dir.filePath("none/p.txt").toStdString(), steps, message));
   EXPECT_EQ(
       message.rfind("Cannot write the program file " + dir.filePath("none/p.txt").toStdString(), 0),

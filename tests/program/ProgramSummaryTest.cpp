@@ -59,6 +59,11 @@ TEST(ProgramSummary, TrapezoidOverTheRowsAndTheOxygenAboveTheFinalCurrent) {
   EXPECT_EQ(one.Charge, 1.5 * mA * kRowSeconds);
   EXPECT_FALSE(one.HasTemperature);
   EXPECT_EQ(StepFigures(r.Step(2, 1), 0, 0, 5).Charge, 0);  // no row
+  // Date-times of whole milliseconds give a duration without the noise of their difference.
+  const TDateTime start = EncodeDateTime(2026, 12, 13, 20, 33, 49, 125);
+  EXPECT_EQ(
+      FloatToStr(StepFigures(r.Step(2, 1), start, start + 853.429 / 86400, 0).DurationSeconds),
+      "853.429");
 }
 
 TEST(ProgramSummary, ChargeCounterAddsTheSameTrapezoids) {

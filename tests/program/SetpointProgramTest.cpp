@@ -167,9 +167,10 @@ TEST_F(SetpointProgramTest, StartWithoutATimeBeginsAtTheFirstCycle) {
   EXPECT_EQ(program.StatusText(At(13)), "No program running");
 }
 
-// A cycle without readings says nothing: the hold goes on through it, but it cannot end the
-// step by equilibrium; the time limit still can.
-TEST_F(SetpointProgramTest, CyclesWithoutReadingsNeitherSettleNorUnsettle) {
+// A cycle without readings neither settles nor unsettles and cannot end the step by
+// equilibrium; the hold counts only the time between settled cycles with readings next to each
+// other (not the 2.5 minutes around the two without). The time limit still ends the step.
+TEST_F(SetpointProgramTest, CyclesWithoutReadingsNeitherSettleNorUnsettleNorCount) {
   program.SetSteps({Step(0.002, 0, 6, 0.01, 2, 2), Step(0.004, 0, 30, 0.01, 3, 2)});
   program.Start(0, At(0));
   program.Cycle(Cycle(1, 0));
@@ -177,13 +178,16 @@ TEST_F(SetpointProgramTest, CyclesWithoutReadingsNeitherSettleNorUnsettle) {
   failed.ReadingsValid = false;
   EXPECT_FALSE(program.Cycle(failed).Ended);
   failed.Time = At(3);
-  EXPECT_FALSE(program.Cycle(failed).Ended);  // settled 2 minutes, but no reading
-  const TProgramUpdate u = program.Cycle(Cycle(3.5, 0));
+  EXPECT_FALSE(program.Cycle(failed).Ended);
+  for (double m : {3.5, 4.0, 4.5, 5.0}) EXPECT_FALSE(program.Cycle(Cycle(m, 0)).Ended) << m;
+  EXPECT_EQ(program.StatusText(At(5)),
+            "Step 1 of 2: 5 min, rate 0 mA/min (limit 0.01 mA/min), settled for 1.5 of 2 min");
+  const TProgramUpdate u = program.Cycle(Cycle(5.5, 0));
   ASSERT_TRUE(u.Ended);
   EXPECT_EQ(u.Ended->Reason, TStepEnd::Equilibrium);
-  EXPECT_NEAR(u.Ended->SettledMinutes, 2.5, 1e-6);
-  program.Cycle(Cycle(4, 1));
-  failed.Time = At(33.5);
+  EXPECT_NEAR(u.Ended->SettledMinutes, 2, 1e-6);
+  program.Cycle(Cycle(6, 1));
+  failed.Time = At(35.5);
   EXPECT_EQ(program.Cycle(failed).Ended->Reason, TStepEnd::TimeLimit);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,11 +58,12 @@ class ProgramRunnerTest : public ::testing::Test {
     c.WriteSetpoint = [this](double v) { edit_ = v; };
     c.Band = [] { return 0.0005; };
     c.MaximumCurrent = [] { return 0.008; };
+    c.CyclesRunning = [this] { return running_; };
     return std::make_unique<TProgramRunner>(std::move(c));
   }
   // A presented row every 42.1875 s (0.703125 min), the sensor on the set-point in the edit.
   void Row(double current) {
-    time_.Add(kT0 + time_.GetCount() * kRow);
+    time_.Add(kT0 + time_.GetCount() * kRow + pause_);
     current_.Add(current);
     sensor_.Add(edit_);
     setpoint_.Add(edit_);
@@ -77,6 +79,8 @@ class ProgramRunnerTest : public ::testing::Test {
   QTemporaryDir dir_;
   TRtDoubleVector time_, current_, sensor_, temperature_, setpoint_;
   double edit_ = 0;
+  bool running_ = true;
+  double pause_ = 0;  // days the cycles were stopped
   std::vector<std::string> log_, messages_;
   std::unique_ptr<TProgramRunner> runner_;
 };
@@ -103,7 +107,7 @@ TEST_F(ProgramRunnerTest, StepsWriteTheSetpointAndOneDurableSummaryLineEach) {
   std::string text = Read(summary);
   ASSERT_EQ(text.find("Step;Setpoint(V);Start;End;Duration(s);EndReason;Charge(C);"), 0u);
   EXPECT_NE(text.find("\r\n1;0.002;"), std::string::npos) << text;
-  EXPECT_NE(text.find(";126.5625;equilibrium;0.1265625;"), std::string::npos) << text;
+  EXPECT_NE(text.find(";126.563;equilibrium;0.1265625;"), std::string::npos) << text;
   for (int i = 0; i < 2; ++i) Row(0.004);
   EXPECT_TRUE(Logged("Program ended after step 2 of 2"));
   EXPECT_EQ(runner_->StepNumber(), 0);
@@ -125,6 +129,73 @@ TEST_F(ProgramRunnerTest, StartRefusesStepsThatCannotRun) {
   EXPECT_FALSE(runner_->Start(1, message));
   EXPECT_EQ(message, "The program has no step 2.");
   EXPECT_EQ(runner_->StepNumber(), 0);
+}
+
+// A step started (or skipped to) while the cycles are stopped begins with the first cycle after
+// Run, however long the pause: two hours against a limit of one.
+TEST_F(ProgramRunnerTest, AStepStartedWhileTheCyclesAreStoppedBeginsWithTheNextCycle) {
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "skip" : "start");
+    runner_ = MakeRunner();
+    log_.clear();
+    runner_->SetSteps({{0.002, 0, 60, 0.01, 60, 2}, {0.003, 0, 60, 0.01, 60, 2}});
+    std::string message;
+    if (skip) ASSERT_TRUE(runner_->Start(0, message)) << message;
+    Row(0.001);
+    running_ = false;
+    if (skip)
+      runner_->Skip();
+    else
+      ASSERT_TRUE(runner_->Start(1, message)) << message;
+    pause_ += 2.0 / 24;
+    running_ = true;
+    Row(0.001);
+    Row(0.001);
+    EXPECT_EQ(runner_->StepNumber(), 2);
+    EXPECT_EQ(runner_->StatusText().rfind("Step 2 of 2: ", 0), 0u);
+    runner_->Stop();
+    EXPECT_TRUE(Logged("Program step 2 stopped after 0.7 min: rate 0 mA/min"));
+  }
+}
+
+// After a crash the step goes on from the start and the charge the record kept (ten cycles of
+// 1 mA), the trapezoid bridging the cycles the crash lost; without them it starts afresh and
+// its line says it was interrupted.
+TEST_F(ProgramRunnerTest, AStepCarriedOnAfterACrashGoesOnFromItsKeptStartAndCharge) {
+  const double interval = 0.001 * kRow * 86400;  // C
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "not kept");
+    QDir(QString::fromStdString(Programs())).removeRecursively();
+    runner_ = MakeRunner();
+    runner_->SetSteps({{0.002, 0, 600, 0.01, 600, 2}});
+    std::string message;
+    ASSERT_TRUE(runner_->Start(0, message)) << message;
+    for (int i = 0; i < 12; ++i) Row(0.001);  // kept after the tenth cycle
+    const std::string summary = runner_->SummaryPath();
+    if (!kept) {
+      std::string record = Read(Programs() + "/Running.ini");
+      record.erase(record.find("StepKept=1"), 10);
+      std::ofstream(Programs() + "/Running.ini") << record;
+    }
+    // A new process: no rows yet, then two cycles.
+    for (TRtDoubleVector* v : {&time_, &current_, &sensor_, &temperature_, &setpoint_})
+      v->Clear(true);
+    pause_ = 12 * kRow;
+    runner_ = MakeRunner();
+    ASSERT_EQ(runner_->RecoverInterrupted(), 0);
+    ASSERT_TRUE(runner_->Start(0, message)) << message;
+    Row(0.001);
+    Row(0.001);
+    runner_->Stop();
+    const std::string text = Read(summary);
+    const std::string start = FormatDateTime("yyyy-mm-dd hh:nn:ss", kT0 + (kept ? 0 : 12 * kRow));
+    EXPECT_NE(text.find("\r\n1;0.002;" + start + ";"), std::string::npos) << text;
+    EXPECT_NE(text.find(kept ? ";stopped;" + FloatToStr(13 * interval) + ";"
+                             : ";stopped (interrupted);" + FloatToStr(interval) + ";"),
+              std::string::npos)
+        << text;
+    pause_ = 0;
+  }
 }
 
 // Typed values follow the numeric edits' rules; the buttons follow the program's state.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FormatSettings.h"
 #include "tests/app/window/WindowFixture.h"
 
 namespace {
@@ -44,6 +45,7 @@ class ProgramRun : public ::testing::Test {
              const char* mode = "--simulate-bypass") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
+    env.insert("TMPDIR", tmp_.path());
     p.setProcessEnvironment(env);
     p.start(ZK_PROGRAM_PATH,
             QStringList{"--base-dir", dir_.path(), "--headless", mode, "--sim-time-scale", scale} +
@@ -69,8 +71,10 @@ class ProgramRun : public ::testing::Test {
         QDir(dir_.filePath("Userdata/Programs")).entryList({"*.txt"}, QDir::Files);
     if (files.size() != 1) return {};
     if (name) *name = files.first().toStdString();
-    std::ifstream f(dir_.filePath("Userdata/Programs/" + files.first()).toStdString(),
-                    std::ios::binary);
+    return Lines(dir_.filePath("Userdata/Programs/" + files.first()));
+  }
+  static std::vector<std::string> Lines(const QString& path) {
+    std::ifstream f(path.toStdString(), std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     std::vector<std::string> lines = Split(s.str(), '\n');
@@ -78,9 +82,15 @@ class ProgramRun : public ::testing::Test {
       if (!l.empty() && l.back() == '\r') l.pop_back();
     return lines;
   }
+  // A number of the record ("Key=value"); -1 when it has none.
+  double RecordNumber(const std::string& key) const {
+    for (const std::string& l : Lines(dir_.filePath("Userdata/Programs/Running.ini")))
+      if (l.rfind(key + "=", 0) == 0) return std::atof(l.c_str() + key.size() + 1);
+    return -1;
+  }
   bool Recorded() const { return QFile::exists(dir_.filePath("Userdata/Programs/Running.ini")); }
 
-  QTemporaryDir dir_;
+  QTemporaryDir dir_, tmp_;
 };
 
 // Two steps on a cell with a sample (0.25 mL of gas against a sample that takes up 150 umol of
@@ -116,6 +126,7 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
     EXPECT_EQ(lines[size_t(step) + 1].back(), ';');
     EXPECT_EQ(f[0], std::to_string(step + 1));
     EXPECT_EQ(f[5], "equilibrium");
+    EXPECT_FALSE(f[12].empty()) << "no temperature";
     // The sample gives off what the pump takes out above the leak.
     const double released = content[size_t(2 * step)] - content[size_t(2 * step) + 1];
     EXPECT_GT(released, 2.5);  // umol
@@ -134,9 +145,13 @@ TEST_F(ProgramRun, KilledOrClosedInAStepTheNextStartCarriesItOn) {
     QProcess p;
     Start(p, {"--program", QString::fromStdString(File())});
     ASSERT_TRUE(WaitFor(p, out, step2)) << out;
+    // Killed once the record keeps some of step 2's charge.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RecordNumber("StepLastRow") > RecordNumber("StepFirstRow"); }, 60000));
     ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished(10000);
   }
+  const double keptStart = RecordNumber("StepStart");
   std::vector<std::string> lines = Summary(&name);
   ASSERT_EQ(lines.size(), 2u);  // the header and step 1
   EXPECT_EQ(lines[1].rfind("1;0.002;", 0), 0u);
@@ -166,6 +181,11 @@ TEST_F(ProgramRun, KilledOrClosedInAStepTheNextStartCarriesItOn) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2].rfind("2;0.003;", 0), 0u);
   EXPECT_NE(lines[2].find(";stopped;"), std::string::npos) << lines[2];
+  // The resumed step went on from its start before the kill (each time-scaled run's clock
+  // begins at the real time, so the charge across the two is checked with rows made by hand).
+  const std::vector<std::string> f = Split(lines[2], ';');
+  ASSERT_GE(f.size(), 3u);
+  EXPECT_EQ(f[2], FormatDateTime("yyyy-mm-dd hh:nn:ss", keptStart));
 
   out.clear();
   QProcess p;
@@ -173,6 +193,77 @@ TEST_F(ProgramRun, KilledOrClosedInAStepTheNextStartCarriesItOn) {
   ASSERT_TRUE(p.waitForFinished(60000));
   out = p.readAllStandardOutput().toStdString();
   EXPECT_NE(out.find(running), std::string::npos) << out;
+}
+
+// Each program has a summary file of its own, also two in one minute; a line that the programs
+// folder does not take is logged and goes to a private file in the temporary folder, and the
+// run ends with the code of data written elsewhere.
+TEST_F(ProgramRun, EachProgramHasItsOwnSummaryAndNoLineIsLostUnsaid) {
+  WriteProgram("0.002;0;0.1;0.01;5;2\n");
+  for (int run = 0; run < 2; ++run) {
+    QProcess p;
+    Start(p, {"--program", QString::fromStdString(File())});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+  }
+  const QStringList files =
+      QDir(dir_.filePath("Userdata/Programs")).entryList({"*.txt"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+  for (const QString& file : files) {
+    const std::vector<std::string> lines = Lines(dir_.filePath("Userdata/Programs/" + file));
+    ASSERT_EQ(lines.size(), 2u) << file.toStdString();  // the header and the step
+    EXPECT_EQ(lines[0].rfind("Step;", 0), 0u);
+  }
+  // Both in one minute: "<minute>.txt" and "<minute>_2.txt" (two minutes: nothing to check).
+  if (files[0].left(16) == files[1].left(16)) EXPECT_EQ(files[1].mid(16).toStdString(), "_2.txt");
+
+  QDir(dir_.filePath("Userdata/Programs")).removeRecursively();
+  std::ofstream(dir_.filePath("Userdata/Programs").toStdString()) << "in the way\n";
+  QProcess p;
+  Start(p, {"--program", QString::fromStdString(File())});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string out = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(p.exitCode(), 3) << out;
+  EXPECT_NE(out.find("\nProgram summary line: 1;0.002;"), std::string::npos) << out;
+  const QStringList kept = QDir(tmp_.path()).entryList({"zenkar-pro_summary_*.txt"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_NE(out.find("Program summary lines written to " + tmp_.filePath(kept[0]).toStdString()),
+            std::string::npos)
+      << out;
+  const std::vector<std::string> lines = Lines(tmp_.filePath(kept[0]));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("1;0.002;", 0), 0u);
+}
+
+// A headless run ends by itself: a resumed program when it has ended, a program that cannot run
+// without instruments at once, with code 1 and the reason.
+TEST_F(ProgramRun, HeadlessRunsEndByThemselves) {
+  WriteProgram("0.002;0;0.25;0.01;5;2\n0.003;0;0.25;0.01;5;2\n");
+  std::string out;
+  {
+    QProcess p;
+    Start(p, {"--program", QString::fromStdString(File())});
+    ASSERT_TRUE(WaitFor(p, out, "Program step 2 of 2: set-point 0.003 V\n")) << out;
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+  out.clear();
+  {
+    QProcess p;
+    Start(p, {"--set", "ButtonStartProgram"});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "the resumed program did not end the run";
+    out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_NE(out.find("\nProgram ended after step 2 of 2\n"), std::string::npos) << out;
+  }
+  // The search finds no multimeter.
+  QProcess p;
+  Start(p, {"--sim-fault", "DmmSilent", "--program", QString::fromStdString(File())}, "50", "--simulate");
+  ASSERT_TRUE(p.waitForFinished(60000)) << "the run waits for instruments it does not have";
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_NE(p.readAllStandardError().toStdString().find(
+                "zenkar-pro: the program cannot run: the instruments are not configured.\n"),
+            std::string::npos);
 }
 
 TEST_F(ProgramRun, AProgramFileThatCannotBeReadEndsTheRunAtOnce) {

@@ -227,6 +227,8 @@ TEST_F(Window, SilentMultimeterGivesZerosAndTheLoopGoesOn) {
   ASSERT_TRUE(RunCycles(1));
   bench_->SetFault(sim::Fault::DmmSilent, true);
   ASSERT_TRUE(RunCycles(2, 40000));
+  // The pump current read before the error is zeroed with the rest: no reading, not 0 A.
+  EXPECT_FALSE(form_->MetricsSnapshot().PumpCurrent.has_value());
   bench_->SetFault(sim::Fault::DmmSilent, false);
   ASSERT_TRUE(RunCycles(1, 40000));
   form_->ButtonStopClick();
