@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramSummary.h"
+#include "program/StepBalance.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ bool TProgramRunner::Start(int from, std::string& message) {
   fResumeSteps.clear();
   fResumeSummary.clear();
   fUnwritten.clear();
+  fBalances.clear();
+  fSampleMol = 0;
   fClosing = false;
   AddToLog("");
   AddToLog("Program started, summary in " + Shown(fContext.BaseDir, fSummaryPath));
@@ -174,7 +177,8 @@ void TProgramRunner::FinishStep(const TStepEnded& e) {
   rows.Last = fContext.Time->GetCount() - 1;
   if (fFirstRow < 0) rows.First = rows.Last + 1;  // the step saw no row
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
-  fUnwritten.push_back(Utf8ToCp1252(SummaryLine(e, step.Setpoint, f)) + "\r\n");
+  fUnwritten.push_back(
+      Utf8ToCp1252(SummaryLine(e, step.Setpoint, f) + ";" + BalanceFields(rows, f)) + "\r\n");
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   std::string lines;
@@ -185,6 +189,13 @@ void TProgramRunner::FinishStep(const TStepEnded& e) {
   } else {
     AddToLog("Program summary not written: " + r.message + "; its line waits for the next step.");
   }
+}
+
+std::string TProgramRunner::BalanceFields(const TStepRows& rows, const TStepFigures& f) {
+  const TCellSettings cell = fContext.Cell ? fContext.Cell() : TCellSettings();
+  fBalances.push_back(StepBalanceOfRows(rows, cell));
+  fSampleMol += fBalances.back().SampleMol;
+  return ::BalanceFields(f, fBalances.back(), cell, DeltaAfter(cell, fSampleMol));
 }
 
 std::string TProgramRunner::RecordPath() const {

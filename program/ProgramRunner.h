@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "chart/data/RtVectors.h"
+#include "program/OxygenBalance.h"
 #include "program/SetpointProgram.h"
 
 class TRtLinearRegressionCalculation;
+struct TStepRows;
+struct TStepFigures;
 
 struct TProgramContext {
   std::string BaseDir;
@@ -31,6 +34,8 @@ struct TProgramContext {
   // The proportional band (V) and the maximum pump current (A) now.
   std::function<double()> Band;
   std::function<double()> MaximumCurrent;
+  // The cell's constants and the sample; null: the defaults.
+  std::function<TCellSettings()> Cell;
 };
 
 class TProgramRunner : public QObject {
@@ -61,6 +66,8 @@ class TProgramRunner : public QObject {
   std::string StatusText() const;
   // The summary file of the program running or last run; empty before the first start.
   const std::string& SummaryPath() const { return fSummaryPath; }
+  // The oxygen balances of the steps of the program running or last run, in order.
+  const std::vector<TOxygenBalance>& StepBalances() const { return fBalances; }
 
   // The record a program left that did not end: logs which step was running and takes its
   // steps, so that starting them from that step carries the program on into the same summary
@@ -80,6 +87,8 @@ class TProgramRunner : public QObject {
   // Time of the newest row, when there is one.
   std::optional<TDateTime> LastRowTime() const;
   void FinishStep(const TStepEnded& e);
+  // The balance of the ended step, kept, and its summary fields.
+  std::string BalanceFields(const TStepRows& rows, const TStepFigures& f);
   // The read marks as long as the rows; rows no one told about count as read.
   void KeepUpWithRows();
   void WriteRecord();
@@ -99,4 +108,6 @@ class TProgramRunner : public QObject {
   int fResumeStep = -1;
   std::string fResumeSummary;
   bool fClosing = false;
+  std::vector<TOxygenBalance> fBalances;
+  double fSampleMol = 0;  // what the sample gave off in the steps so far
 };

@@ -1,0 +1,17 @@
+// The cell's constants and the sample as the settings file keeps them, in the section
+// "Zenkar settings": "Reference pO2 (bar)", "Cell gas volume (mL)", "Cell leak (mol/s/bar)",
+// "Sample name", "Sample mass (g)", "Sample molar mass (g/mol)", "Sample delta at start".
+#pragma once
+
+#include <string>
+
+#include "program/OxygenBalance.h"
+
+class TIniFile;
+
+// The settings file's values; a value missing or out of its range gives the default.
+TCellSettings ReadCellSettings(const TIniFile& ini);
+// Writes the values into the settings file, keeping its other keys; false with the message.
+bool WriteCellSettings(const std::string& path, const TCellSettings& cell, std::string& message);
+// A number as the settings file and the program record take it: decimal point, 15 digits.
+std::string SettingNumber(double v);
