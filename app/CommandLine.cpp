@@ -78,6 +78,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
       QStringLiteral("sim-sample-tau"),
       QStringLiteral("Time constant of the simulated sample's oxygen exchange, s."),
       QStringLiteral("S"));
+  const QCommandLineOption simSampleMass(
+      QStringLiteral("sim-sample-mass"),
+      QStringLiteral("The simulated sample's mass in g; with its molar mass, its delta is logged."),
+      QStringLiteral("G"));
+  const QCommandLineOption simSampleMolarMass(
+      QStringLiteral("sim-sample-molar-mass"),
+      QStringLiteral("The simulated sample's molar mass in g/mol."), QStringLiteral("G"));
+  const QCommandLineOption calibrate(
+      QStringLiteral("calibrate"),
+      QStringLiteral("With --headless --program: the program is a blank (an empty cell); at its "
+                     "end the cell's gas volume and leak are fitted to its steps and written into "
+                     "the settings file."));
   const QCommandLineOption program(
       QStringLiteral("program"),
       QStringLiteral("Load the set-point program FILE; with --headless it starts with Run and "
@@ -114,6 +126,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                 metrics, open, exportCsv});
 
   p.addOptions({simFurnace, simFurnaceRamp, simFurnaceStart});
+  p.addOptions({simSampleMass, simSampleMolarMass, calibrate});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -222,11 +235,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   }
   for (const auto& [opt, out] :
        {std::pair{&simLeak, &o.SimLeak}, std::pair{&simSampleCapacity, &o.SimSampleCapacity},
-        std::pair{&simSampleTau, &o.SimSampleTau}})
+        std::pair{&simSampleTau, &o.SimSampleTau}, std::pair{&simSampleMass, &o.SimSampleMass},
+        std::pair{&simSampleMolarMass, &o.SimSampleMolarMass}})
     if (!number(*opt, *out))
       return fail(QStringLiteral("--%1 needs a positive number, not '%2'.")
                       .arg(opt->names().first(), p.value(*opt)));
-  o.SimSample = p.isSet(simSample) || p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
+  o.SimSample = p.isSet(simSample) || p.isSet(simSampleCapacity) || p.isSet(simSampleTau) ||
+                p.isSet(simSampleMass) || p.isSet(simSampleMolarMass);
+  o.Calibrate = p.isSet(calibrate);
+  if (o.Calibrate && (o.Program.empty() || !o.Headless))
+    return fail(
+        QStringLiteral("--calibrate fits the cell to a blank program: it needs "
+                       "--headless and --program FILE."));
   if (p.isSet(cycles)) {
     bool ok = false;
     o.Cycles = p.value(cycles).toInt(&ok);

@@ -27,6 +27,12 @@ struct TCommandLine {
   bool SimSample = false;
   double SimSampleCapacity = 0;
   double SimSampleTau = 0;
+  // The simulated sample's mass (g) and molar mass (g/mol): its δ in the log; 0: none.
+  double SimSampleMass = 0;
+  double SimSampleMolarMass = 0;
+  // With Program: fit the cell's gas volume and leak to the program's steps (a blank) at its
+  // end, write them into the settings file, exit 0; 1 when the fit cannot be made.
+  bool Calibrate = false;
   std::string Program;  // a program file, started with Run in a headless run
   bool Headless = false;
   int Cycles = 0;  // 0: run until closed

@@ -14,8 +14,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/CellSettingsBox.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/ProgramPage.h"
 #include "app/Termination.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
@@ -24,6 +26,7 @@
 #include "datafiles/LogFile.h"
 #include "platform/IniFile.h"
 #include "platform/TermiosPort.h"
+#include "program/CellSettings.h"
 #include "program/ProgramRunner.h"
 
 namespace {
@@ -110,6 +113,8 @@ void TFormZenkar2::FormCreate() {
   const std::string debug = ini.ReadString(kSection, "Allow debug", "no");
   const std::string comPort = ini.ReadString(kSection, "ComPort", "");
   fMetricsAddress = ini.ReadString(kSection, "Metrics address", "");
+  TabSheetProgram->CellBox->SetSettings(ReadCellSettings(ini));
+  TabSheetProgram->CellBox->SetSettingsPath(SettingsPath());
   if (fOptions.NoInstruments) {
     // Opened to look at data files: no search, Run refused.
   } else if (!fOptions.BypassPort.empty()) {

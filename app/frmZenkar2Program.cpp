@@ -2,6 +2,7 @@
 // row, and the charge passed since Run on the Operation page.
 #include <QLabel>
 
+#include "app/CellSettingsBox.h"
 #include "app/ProgramPage.h"
 #include "app/frmZenkar2.h"
 #include "program/ProgramRunner.h"
@@ -17,6 +18,7 @@ void TFormZenkar2::BuildProgram() {
   c.WriteSetpoint = [this](double v) { RtDoubleEditTargetSetpoint->SetValue(v); };
   c.Band = [this] { return RtDoubleEditProportionalBand->Value(); };
   c.MaximumCurrent = [this] { return RtDoubleEditCurrentCompliance->Value(); };
+  c.Cell = [this] { return TabSheetProgram->CellBox->Settings(); };
   ProgramRunner = new TProgramRunner(std::move(c), this);
   // A program started or stopped between cycles shows in the metrics at once.
   connect(ProgramRunner, &TProgramRunner::StepStarted, this, [this] { PublishMetrics(); });
@@ -39,9 +41,22 @@ void TFormZenkar2::ProgramCyclePresented() {
     fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
   LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));
   LabelOxygen->setText(QString::fromStdString(FormatFloat("0.###", fCharge.OxygenMol() * 1e6)));
+  ShowPO2(row, sensorRead);
   ProgramRunner->CyclePresented(currentRead, sensorRead);
 }
 
 int TFormZenkar2::ProgramStep() const {
   return ProgramRunner->StepNumber();
+}
+
+// The cell's pO2 from the row's sensor voltage at the last temperature measured.
+void TFormZenkar2::ShowPO2(int row, bool sensorRead) {
+  if (!RtDoubleVectorTemperature->IsOutlier(row)) {
+    fLastTemperatureC = RtDoubleVectorTemperature->GetValue(row);
+    fHasTemperature = true;
+  }
+  if (!sensorRead || !fHasTemperature) return;
+  const double p = NernstPO2(RtDoubleVectorSensorVoltage->GetValue(row), fLastTemperatureC,
+                             TabSheetProgram->CellBox->Settings().ReferencePO2Bar);
+  LabelPO2->setText(QString::fromStdString(FormatFloat("0.000E+00", p)));
 }

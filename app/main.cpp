@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include "metrics/MetricsEndpoint.h"
 #include "platform/Resources.h"
 #include "platform/TermiosPort.h"
+#include "program/CellSettings.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramRunner.h"
 #include "sim/SimBench.h"
@@ -69,11 +71,12 @@ std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZ
 // it has ended. On a simulated sample each step's start and end log the sample's own oxygen
 // content, the figure the summary's oxygen is to match.
 void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
-                 sim::Bench* bench) {
+                 sim::Bench* bench, int* calibration) {
   if (bench && bench->Cell().SampleMolPerDecade > 0) {
     const auto content = [bench] {
+      const double delta = bench->SampleDelta();
       AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
-               " umol");
+               " umol" + (std::isnan(delta) ? "" : ", delta " + FloatToStr(delta)));
     };
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
@@ -85,6 +88,17 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
     std::string message;
     if (!window.ProgramRunner->Start(0, message)) ShowMessage(message);
   });
+  // A blank program calibrates the cell at its end, before the run closes.
+  if (calibration)
+    QObject::connect(
+        window.ProgramRunner, &TProgramRunner::ProgramEnded, &window, [&window, calibration] {
+          std::string message;
+          *calibration =
+              CalibrateCell(window.ProgramRunner->StepBalances(), window.SettingsPath(), message).Ok
+                  ? 0
+                  : 1;
+          AddToLog(message);
+        });
   QObject::connect(window.ProgramRunner, &TProgramRunner::ProgramEnded, &window,
                    [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); });
 }
@@ -184,6 +198,8 @@ int main(int argc, char** argv) {
                                        ? args.SimSampleCapacity
                                        : sim::CellParameters::kDefaultSampleMolPerDecade;
       if (args.SimSampleTau > 0) bo.Cell.SampleTauS = args.SimSampleTau;
+      bo.Cell.SampleMassG = args.SimSampleMass;
+      bo.Cell.SampleMolarMass = args.SimSampleMolarMass;
     }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;
@@ -271,7 +287,9 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
-  WireProgram(*window, program, args.Headless, bench.get());
+  int calibration = 0;
+  WireProgram(*window, program, args.Headless, bench.get(),
+              args.Calibrate ? &calibration : nullptr);
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();
@@ -283,6 +301,7 @@ int main(int argc, char** argv) {
   if (!TerminationRequested()) rc = app.exec();
   window->close();  // closed already unless a termination signal ended the loop
   if (rc == 0) rc = window->CloseExitCode();
+  if (rc == 0) rc = calibration;
   window->OnMetrics = nullptr;
   metrics.reset();
   window.reset();

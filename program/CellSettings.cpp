@@ -48,20 +48,44 @@ TCellSettings ReadCellSettings(const TIniFile& ini) {
   return cell;
 }
 
-bool WriteCellSettings(const std::string& path, const TCellSettings& cell, std::string& message) {
+namespace {
+
+// Writes the keys into the file, keeping the others; a file that exists but cannot be read is
+// left as it is.
+bool WriteKeys(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& keys, std::string& message) {
   TIniFile ini(path);
   std::error_code ec;
   if (!ini.Loaded() && std::filesystem::exists(path, ec)) {
-    message = "The settings file " + path + " cannot be read; it is left as it is";
+    message = "the settings file " + path + " cannot be read; it is left as it is";
     return false;
   }
-  for (const TNumberKey& k : kNumbers)
-    ini.WriteString(kSection, k.Key, SettingNumber(cell.*k.Member));
+  for (const auto& [key, value] : keys) ini.WriteString(kSection, key, value);
+  if (ini.SaveToFile(path)) return true;
+  message = "the settings file " + path + " could not be written";
+  return false;
+}
+
+}  // namespace
+
+bool WriteCellSettings(const std::string& path, const TCellSettings& cell, std::string& message) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const TNumberKey& k : kNumbers) keys.emplace_back(k.Key, SettingNumber(cell.*k.Member));
   std::string name = cell.SampleName;
   for (char& c : name)
     if (c == '\r' || c == '\n') c = ' ';
-  ini.WriteString(kSection, kNameKey, name);
-  if (ini.SaveToFile(path)) return true;
-  message = "The settings file " + path + " could not be written";
-  return false;
+  keys.emplace_back(kNameKey, name);
+  return WriteKeys(path, keys, message);
+}
+
+TCellFit CalibrateCell(const std::vector<TOxygenBalance>& steps, const std::string& settingsPath,
+                       std::string& message) {
+  TCellFit fit = FitCell(steps);
+  if (fit.Ok && !WriteKeys(settingsPath,
+                           {{kNumbers[1].Key, SettingNumber(fit.GasVolumeML)},
+                            {kNumbers[2].Key, SettingNumber(fit.LeakMolPerSecBar)}},
+                           fit.Message))
+    fit.Ok = false;
+  message = fit.Ok ? CellFitText(fit) : "The cell cannot be calibrated: " + fit.Message + ".";
+  return fit;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 
@@ -97,6 +98,12 @@ double CellModel::SampleAtLog(double logPressure) const {
 
 double CellModel::SampleEquilibriumMol(double pressureBar) const {
   return pressureBar > 0 ? SampleAtLog(std::log(pressureBar)) : SampleAtLog(kMinLogPressure);
+}
+
+double CellModel::SampleDelta() const {
+  if (!(params_.SampleMassG > 0) || !(params_.SampleMolarMass > 0))
+    return std::numeric_limits<double>::quiet_NaN();
+  return -2 * sampleMol_ / (params_.SampleMassG / params_.SampleMolarMass);
 }
 
 double CellModel::SampleAfter(double sampleMol, double logPressure, double h) const {

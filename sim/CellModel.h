@@ -58,6 +58,9 @@ class CellModel {
   double LeakedInMol() const { return leakedIn_; }
   double GasMol() const { return MolPerBar() * PressureBar(); }
   double SampleMol() const { return sampleMol_; }
+  // The sample's δ (oxygen deficiency per formula unit), 0 in equilibrium with the reference
+  // gas: -2 SampleMol / (mass / molar mass); NaN without a mass or a molar mass.
+  double SampleDelta() const;
   // The sample's equilibrium content at a pressure.
   double SampleEquilibriumMol(double pressureBar) const;
 

@@ -417,6 +417,12 @@ double Bench::SampleOxygenMol() const {
   return impl_->cell.SampleMol();
 }
 
+double Bench::SampleDelta() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->AdvanceCell(Clock::now());
+  return impl_->cell.SampleDelta();
+}
+
 CellParameters Bench::Cell() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->cell.Parameters();

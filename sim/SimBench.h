@@ -62,6 +62,7 @@ class Bench {
   double CellPressureBar() const;
   // The sample's oxygen content, mol O2 (0 without a sample; CellModel::SampleMol).
   double SampleOxygenMol() const;
+  double SampleDelta() const;  // CellModel::SampleDelta
   CellParameters Cell() const;
   // New cell parameters while running; the pressure is kept unless InitialPressureBar changes.
   // With a furnace controller the cell keeps the furnace's temperature.

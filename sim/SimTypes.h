@@ -25,6 +25,9 @@ struct CellParameters {
   // n_eq = SampleMolPerDecade * log10(p / RefPressureBar) (mol O2). 0: no sample.
   double SampleMolPerDecade = 0;
   double SampleTauS = kDefaultSampleTauS;
+  // The sample's mass (g) and molar mass (g/mol), which make its oxygen content a δ; 0: none.
+  double SampleMassG = 0;
+  double SampleMolarMass = 0;
 
   // The sample a bare "--sample" puts in: with the default cell a step of 2 mV settles in
   // about a quarter of an hour.
