@@ -10,6 +10,7 @@
 #include "platform/CodePage1252.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "program/CellSettings.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramSummary.h"
 #include "program/StepBalance.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kRecordSection = "Program";
+// What the sample gave off in the steps before the running one, for its δ.
+constexpr const char* kSampleKey = "SampleOxygen(umol)";
 
 // "Userdata/Programs/<name>" for the log: the path below the base folder.
 std::string Shown(const std::string& baseDir, const std::string& path) {
@@ -78,14 +81,13 @@ bool TProgramRunner::Start(int from, std::string& message) {
     }
   }
   // The interrupted program from the step it was in: its summary goes on.
-  fSummaryPath = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep
-                     ? fResumeSummary
-                     : ::SummaryPath(fContext.BaseDir, Now());
+  const bool resume = !fResumeSummary.empty() && steps == fResumeSteps && from == fResumeStep;
+  fSummaryPath = resume ? fResumeSummary : ::SummaryPath(fContext.BaseDir, Now());
   fResumeSteps.clear();
   fResumeSummary.clear();
   fUnwritten.clear();
   fBalances.clear();
-  fSampleMol = 0;
+  fSampleMol = resume ? fResumeSampleMol : 0;
   fClosing = false;
   AddToLog("");
   AddToLog("Program started, summary in " + Shown(fContext.BaseDir, fSummaryPath));
@@ -210,6 +212,7 @@ void TProgramRunner::WriteRecord() {
   ini.WriteInteger(kRecordSection, "Steps", int(steps.size()));
   for (size_t i = 0; i < steps.size(); ++i)
     ini.WriteString(kRecordSection, "Step" + std::to_string(i + 1), FormatStep(steps[i]));
+  ini.WriteString(kRecordSection, kSampleKey, SettingNumber(fSampleMol * 1e6));
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   if (!ini.SaveToFile(RecordPath()))
@@ -238,6 +241,9 @@ int TProgramRunner::RecoverInterrupted() {
   fProgram.SetSteps(r.Steps);
   fResumeSteps = r.Steps;
   fResumeStep = step - 1;
+  if (!TryParseNumber(ini.ReadString(kRecordSection, kSampleKey, "0"), fResumeSampleMol))
+    fResumeSampleMol = 0;
+  fResumeSampleMol *= 1e-6;
   fResumeSummary =
       ProgramsFolder(fContext.BaseDir) + "/" + ini.ReadString(kRecordSection, "Summary", "");
   const std::string n = std::to_string(step);

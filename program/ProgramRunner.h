@@ -110,4 +110,5 @@ class TProgramRunner : public QObject {
   bool fClosing = false;
   std::vector<TOxygenBalance> fBalances;
   double fSampleMol = 0;  // what the sample gave off in the steps so far
+  double fResumeSampleMol = 0;
 };

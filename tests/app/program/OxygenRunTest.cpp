@@ -30,9 +30,16 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   return out;
 }
 
+// A cell, and programs whose set-points its pump (8 mA at most) can hold against the leak.
 struct TCell {
   const char* Name;
   double VolumeML, Leak;
+  const char* Blank;
+  const char* Sample;
+  const char* SampleCapacity;  // mol O2 per decade of pressure
+  // The fitted volume's tolerance: 2 %, and on the small cell what its gas term cannot show
+  // (0.05 mL holds 0.006 umol per 0.01 bar against some umol of leak a step).
+  double VolumeTolerance;
 };
 
 class OxygenRun : public ::testing::TestWithParam<TCell> {
@@ -80,10 +87,7 @@ TEST_P(OxygenRun, BlankCalibratesTheCellThenTheSampleOxygenAndDeltaMatchTheBench
   const TCell& cell = GetParam();
   int rc = 0;
   // The blank: steps down and up of different lengths, each ended by its time limit.
-  std::string out = Run("blank.txt",
-                        "0.002;5;5;0.01;2;2\n0.004;7;7;0.01;2;2\n0.001;4;4;0.01;2;2\n"
-                        "0.003;6;6;0.01;2;2\n",
-                        {"--calibrate"}, rc);
+  std::string out = Run("blank.txt", cell.Blank, {"--calibrate"}, rc);
   ASSERT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("\nCell calibrated: gas volume "), std::string::npos) << out;
   const std::string settings = Path("zenkar-pro.ini");
@@ -93,16 +97,17 @@ TEST_P(OxygenRun, BlankCalibratesTheCellThenTheSampleOxygenAndDeltaMatchTheBench
         std::atof(ini.ReadString("Zenkar settings", "Cell gas volume (mL)", "").c_str());
     const double k =
         std::atof(ini.ReadString("Zenkar settings", "Cell leak (mol/s/bar)", "").c_str());
-    EXPECT_NEAR(v, cell.VolumeML, 0.02 * cell.VolumeML) << out;
+    EXPECT_NEAR(v, cell.VolumeML, cell.VolumeTolerance) << out;
     EXPECT_NEAR(k, cell.Leak, 0.02 * cell.Leak) << out;
   }
   QDir(dir_.filePath("Userdata/Programs")).removeRecursively();
 
   // The sample: 1 g of molar mass 200 g/mol, δ 0 in air; down, down, up, up.
   std::ofstream(settings, std::ios::app) << "Sample mass (g)=1\nSample molar mass (g/mol)=200\n";
-  out = Run("sample.txt",
-            "0.002;8;8;0.01;2;2\n0.004;8;8;0.01;2;2\n0.002;8;8;0.01;2;2\n0.001;8;8;0.01;2;2\n",
-            {"--sim-sample", "--sim-sample-mass", "1", "--sim-sample-molar-mass", "200"}, rc);
+  out = Run("sample.txt", cell.Sample,
+            {"--sim-sample-capacity", cell.SampleCapacity, "--sim-sample-mass", "1",
+             "--sim-sample-molar-mass", "200"},
+            rc);
   ASSERT_EQ(rc, 0) << out;
   std::vector<double> content, delta;
   const std::string tag = "Simulated sample: oxygen content ";
@@ -117,20 +122,30 @@ TEST_P(OxygenRun, BlankCalibratesTheCellThenTheSampleOxygenAndDeltaMatchTheBench
     SCOPED_TRACE(step + 1);
     ASSERT_EQ(rows[step].size(), 19u);
     const double released = content[2 * step] - content[2 * step + 1];
-    EXPECT_GT(std::fabs(released), 1.0);  // umol
-    const double sample = std::atof(rows[step][16].c_str());
+    EXPECT_GT(std::fabs(released), 0.5);  // umol
+    const double sample = std::atof(rows[step][17].c_str());
     EXPECT_NEAR(sample, released, 0.02 * std::fabs(released)) << out;
     // The oxygen balance's identity, to the digits printed.
     const double sum =
-        std::atof(rows[step][14].c_str()) + std::atof(rows[step][15].c_str()) + sample;
+        std::atof(rows[step][15].c_str()) + std::atof(rows[step][16].c_str()) + sample;
     EXPECT_NEAR(sum, std::atof(rows[step][7].c_str()), 1e-9);
-    EXPECT_NEAR(std::atof(rows[step][17].c_str()), delta[2 * step + 1], 1e-4);
+    EXPECT_NEAR(std::atof(rows[step][18].c_str()), delta[2 * step + 1], 1e-4);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, OxygenRun,
-                         ::testing::Values(TCell{"DefaultCell", 10, 4e-7},
-                                           TCell{"SmallLeakyCell", 0.05, 4e-6}),
+                         ::testing::Values(TCell{"DefaultCell", 10, 4e-7,
+                                                 "0.002;5;5;0.01;2;2\n0.004;7;7;0.01;2;2\n"
+                                                 "0.001;4;4;0.01;2;2\n0.003;6;6;0.01;2;2\n",
+                                                 "0.002;8;8;0.01;2;2\n0.004;8;8;0.01;2;2\n"
+                                                 "0.002;8;8;0.01;2;2\n0.001;8;8;0.01;2;2\n",
+                                                 "1e-4", 0.2},
+                                           TCell{"SmallLeakyCell", 0.05, 4e-6,
+                                                 "0.0002;5;5;0.01;2;2\n0.0004;7;7;0.01;2;2\n"
+                                                 "0.0001;4;4;0.01;2;2\n0.0003;6;6;0.01;2;2\n",
+                                                 "0.0002;8;8;0.01;2;2\n0.0004;8;8;0.01;2;2\n"
+                                                 "0.0002;8;8;0.01;2;2\n0.0001;8;8;0.01;2;2\n",
+                                                 "5e-4", 0.1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

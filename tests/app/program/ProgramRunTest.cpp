@@ -105,7 +105,7 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step + 1);
     const std::vector<std::string> f = Split(lines[size_t(step) + 1], ';');
-    ASSERT_EQ(f.size(), 19u) << lines[size_t(step) + 1];
+    ASSERT_EQ(f.size(), 18u) << lines[size_t(step) + 1];  // Delta empty: no sample mass
     EXPECT_EQ(f[0], std::to_string(step + 1));
     EXPECT_EQ(f[5], "equilibrium");
     // The sample gives off what the pump takes out above the leak.
