@@ -2,10 +2,17 @@
 // the cell's gas volume and leak fitted from synthetic blank steps.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/Oxygen.h"
+#include "platform/IniFile.h"
+#include "program/CellSettings.h"
 #include "program/OxygenBalance.h"
 
 namespace {
@@ -144,6 +151,43 @@ TEST(OxygenBalance, AFitThatCannotBeMadeSaysWhy) {
   const TCellFit f = FitCell(steps);
   EXPECT_FALSE(f.Ok);
   EXPECT_NE(f.Message.find("which no cell has"), std::string::npos) << f.Message;
+}
+
+// The settings file keeps its other keys; a value that is no number, or out of range, gives the
+// default; a failed calibration writes nothing.
+TEST(CellSettings, WrittenAndReadBackKeepingTheRestOfTheFile) {
+  char folder[] = "/tmp/zk-cellsettings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/zenkar-pro.ini";
+  std::ofstream(path) << "[Zenkar settings]\nComPort=COM3\nCell leak (mol/s/bar)=-1\n"
+                         "Reference pO2 (bar)=abc\nSample mass (g)=1,5\n";
+  TCellSettings cell = ReadCellSettings(TIniFile(path));
+  EXPECT_EQ(cell.LeakMolPerSecBar, TCellSettings().LeakMolPerSecBar);
+  EXPECT_EQ(cell.ReferencePO2Bar, 0.2095);
+  EXPECT_EQ(cell.SampleMassG, 1.5);
+  cell.SampleName = "LSF\nx";
+  cell.GasVolumeML = 0.05;
+  cell.DeltaStart = -0.01;
+  std::string message;
+  ASSERT_TRUE(WriteCellSettings(path, cell, message)) << message;
+  const TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Zenkar settings", "ComPort", ""), "COM3");
+  const TCellSettings back = ReadCellSettings(ini);
+  EXPECT_EQ(back.GasVolumeML, 0.05);
+  EXPECT_EQ(back.DeltaStart, -0.01);
+  EXPECT_EQ(back.SampleName, "LSF x");
+
+  const TCellFit fit = CalibrateCell({}, path, message);
+  EXPECT_FALSE(fit.Ok);
+  EXPECT_EQ(message.rfind("The cell cannot be calibrated: the fit needs two steps", 0), 0u);
+  EXPECT_EQ(ReadCellSettings(TIniFile(path)).GasVolumeML, 0.05);
+  const TCellFit made = CalibrateCell(BlankSteps(10, 4e-7, {}), path, message);
+  ASSERT_TRUE(made.Ok) << message;
+  EXPECT_EQ(message.rfind("Cell calibrated: gas volume 10.00 mL \u00B1 0.00, leak 4.000E-07", 0),
+            0u)
+      << message;
+  EXPECT_NEAR(ReadCellSettings(TIniFile(path)).GasVolumeML, 10, 1e-9);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

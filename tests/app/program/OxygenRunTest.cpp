@@ -46,7 +46,8 @@ class OxygenRun : public ::testing::TestWithParam<TCell> {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
-  // Runs the program to its end (scale 30: the temperatures are read on schedule); its log.
+  // Runs the program to its end (scale 20: the temperatures are read on schedule, and a busy
+  // machine leaves the instruments time to answer); its log.
   std::string Run(const char* file, const std::string& steps, QStringList extra, int& rc) {
     std::ofstream(Path(file)) << kHeader << steps;
     QProcess p;
@@ -56,7 +57,7 @@ class OxygenRun : public ::testing::TestWithParam<TCell> {
     const TCell& c = GetParam();
     p.start(ZK_PROGRAM_PATH,
             QStringList{"--base-dir", dir_.path(), "--headless", "--simulate-bypass",
-                        "--sim-time-scale", "30", "--sim-volume", QString::number(c.VolumeML),
+                        "--sim-time-scale", "20", "--sim-volume", QString::number(c.VolumeML),
                         "--sim-leak", QString::number(c.Leak), "--program",
                         QString::fromStdString(Path(file))} +
                 extra);

@@ -79,9 +79,11 @@ class ProgramRun : public ::testing::Test {
 
 // Two steps on a cell with a sample (0.25 mL of gas against a sample that takes up 150 umol of
 // oxygen per decade of pressure, time constant 1 min; a tight cell, leak 1e-7), forty times
-// faster than real time (about 30 s): each ends by equilibrium, and the oxygen above the final
-// current matches the sample's own change.
+// faster than real time (about 30 s): each ends by equilibrium, and the sample's oxygen of the
+// balance, with the cell's volume and leak in the settings file, matches the sample's own change.
 TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
+  std::ofstream(dir_.filePath("zenkar-pro.ini").toStdString())
+      << "[Zenkar settings]\nCell gas volume (mL)=0.25\nCell leak (mol/s/bar)=1e-7\n";
   WriteProgram("0.001;2;60;0.01;2;5\n0.002;2;60;0.01;2;5\n");
   QProcess p;
   Start(p,
@@ -108,10 +110,10 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
     ASSERT_EQ(f.size(), 18u) << lines[size_t(step) + 1];  // Delta empty: no sample mass
     EXPECT_EQ(f[0], std::to_string(step + 1));
     EXPECT_EQ(f[5], "equilibrium");
-    // The sample gives off what the pump takes out above the leak.
+    // The sample gives off what the pump takes out beyond the gas and the leak.
     const double released = content[size_t(2 * step)] - content[size_t(2 * step) + 1];
     EXPECT_GT(released, 2.5);  // umol
-    EXPECT_NEAR(std::atof(f[8].c_str()), released, released * 0.03) << out;
+    EXPECT_NEAR(std::atof(f[17].c_str()), released, released * 0.02) << out;
   }
 }
 
