@@ -64,6 +64,11 @@ run program "" --simulate-bypass --sim-time-scale 30 --sim-sample --program "$wo
   --cycles 900 --screenshot "$images/window-program.png" \
   --screenshot-part "PageControl1=$images/page-program.png"
 
+# The cell's constants (calibrated) and the sample on the "Program" page.
+cell_sample='[Zenkar settings]\r\nCell gas volume (mL)=9.98234734827783\r\nCell leak (mol/s/bar)=4.00108883976785E-7\r\nSample name=La0.6Sr0.4FeO3\r\nSample mass (g)=1\r\nSample molar mass (g/mol)=200\r\n'
+run cell-sample "$cell_sample" --simulate-bypass --cycles 1 --page Program \
+  --screenshot-part "GroupBoxCellSettings=$images/cell-sample.png"
+
 # The pages as they come up.
 run page-operation "" --simulate-bypass --cycles 1 \
   --screenshot-part "PageControl1=$images/page-operation.png"
