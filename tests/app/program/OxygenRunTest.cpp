@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct TCell {
   // (0.05 mL holds 0.006 umol per 0.01 bar against some umol of leak a step).
   double VolumeTolerance;
 };
+
+void PrintTo(const TCell& cell, std::ostream* out) {
+  *out << cell.Name;
+}
 
 class OxygenRun : public ::testing::TestWithParam<TCell> {
  protected:
