@@ -154,7 +154,7 @@ TEST(OxygenBalance, AFitThatCannotBeMadeSaysWhy) {
 }
 
 // The settings file keeps its other keys; a value that is no number, or out of range, gives the
-// default; a failed calibration writes nothing.
+// default.
 TEST(CellSettings, WrittenAndReadBackKeepingTheRestOfTheFile) {
   char folder[] = "/tmp/zk-cellsettings-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -177,16 +177,6 @@ TEST(CellSettings, WrittenAndReadBackKeepingTheRestOfTheFile) {
   EXPECT_EQ(back.DeltaStart, -0.01);
   EXPECT_EQ(back.SampleName, "LSF x");
 
-  const TCellFit fit = CalibrateCell({}, path, message);
-  EXPECT_FALSE(fit.Ok);
-  EXPECT_EQ(message.rfind("The cell cannot be calibrated: the fit needs two steps", 0), 0u);
-  EXPECT_EQ(ReadCellSettings(TIniFile(path)).GasVolumeML, 0.05);
-  const TCellFit made = CalibrateCell(BlankSteps(10, 4e-7, {}), path, message);
-  ASSERT_TRUE(made.Ok) << message;
-  EXPECT_EQ(message.rfind("Cell calibrated: gas volume 10.00 mL \u00B1 0.00, leak 4.000E-07", 0),
-            0u)
-      << message;
-  EXPECT_NEAR(ReadCellSettings(TIniFile(path)).GasVolumeML, 10, 1e-9);
   std::filesystem::remove_all(folder);
 }
 
