@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "chart/series/RtFunctionSeries.h"
 #include "common/_Common2.h"
@@ -196,7 +197,9 @@ void TProgramRunner::FinishStep(const TStepEnded& e) {
 std::string TProgramRunner::BalanceFields(const TStepRows& rows, const TStepFigures& f) {
   const TCellSettings cell = fContext.Cell ? fContext.Cell() : TCellSettings();
   fBalances.push_back(StepBalanceOfRows(rows, cell));
-  fSampleMol += fBalances.back().SampleMol;
+  // A step without a balance leaves δ unknown from there on.
+  fSampleMol += fBalances.back().HasPressure ? fBalances.back().SampleMol
+                                             : std::numeric_limits<double>::quiet_NaN();
   return ::BalanceFields(f, fBalances.back(), cell, DeltaAfter(cell, fSampleMol));
 }
 
@@ -242,7 +245,7 @@ int TProgramRunner::RecoverInterrupted() {
   fResumeSteps = r.Steps;
   fResumeStep = step - 1;
   if (!TryParseNumber(ini.ReadString(kRecordSection, kSampleKey, "0"), fResumeSampleMol))
-    fResumeSampleMol = 0;
+    fResumeSampleMol = std::numeric_limits<double>::quiet_NaN();
   fResumeSampleMol *= 1e-6;
   fResumeSummary =
       ProgramsFolder(fContext.BaseDir) + "/" + ini.ReadString(kRecordSection, "Summary", "");

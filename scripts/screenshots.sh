@@ -55,7 +55,7 @@ run only-last "" --simulate-bypass --sim-speed 8 --cycles "$cycles" \
   --screenshot-part "PanelGraph=$images/graphs-only-last.png"
 
 # A titration program on the simulated cell with its default sample, thirty times faster than
-# real time: three steps of 1 mV done, the fourth under way when the window closes.
+# real time: two or three steps of 1 mV done when the window closes (fewer on a busy machine).
 printf '%s\n' 'Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes' \
   '# steps of 1 mV' '0.001;5;60;0.02;3;3' '0.002;5;60;0.02;3;3' '0.003;5;60;0.02;3;3' \
   '0.004;5;60;0.02;3;3' >"$work/titration.txt"
