@@ -88,6 +88,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
       QStringLiteral("The same sample's partial molar entropy of oxygen without its "
                      "configurational part R ln(delta/(3-delta)), J/(mol K) (default -70)."),
       QStringLiteral("J"));
+  const QCommandLineOption simSampleMass(
+      QStringLiteral("sim-sample-mass"),
+      QStringLiteral("The simulated sample's mass in g; with its molar mass, its delta is logged."),
+      QStringLiteral("G"));
+  const QCommandLineOption simSampleMolarMass(
+      QStringLiteral("sim-sample-molar-mass"),
+      QStringLiteral("The simulated sample's molar mass in g/mol."), QStringLiteral("G"));
+  const QCommandLineOption calibrate(
+      QStringLiteral("calibrate"),
+      QStringLiteral("With --headless --program: the program is a blank (an empty cell); at its "
+                     "end the cell's gas volume and leak are fitted to its steps and written into "
+                     "the settings file."));
   const QCommandLineOption program(
       QStringLiteral("program"),
       QStringLiteral("Load the set-point program FILE; with --headless it starts with Run and "
@@ -124,6 +136,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                 cycles, screenshot, program, metrics, open, exportCsv});
 
   p.addOptions({simFurnace, simFurnaceRamp, simFurnaceStart});
+  p.addOptions({simSampleMass, simSampleMolarMass, calibrate});
 
   auto fail = [&](const QString& message) {
     r.Outcome = TCommandLineOutcome::Error;
@@ -232,7 +245,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
   }
   for (const auto& [opt, out] :
        {std::pair{&simLeak, &o.SimLeak}, std::pair{&simSampleCapacity, &o.SimSampleCapacity},
-        std::pair{&simSampleTau, &o.SimSampleTau}})
+        std::pair{&simSampleTau, &o.SimSampleTau}, std::pair{&simSampleMass, &o.SimSampleMass},
+        std::pair{&simSampleMolarMass, &o.SimSampleMolarMass}})
     if (!number(*opt, *out))
       return fail(QStringLiteral("--%1 needs a positive number, not '%2'.")
                       .arg(opt->names().first(), p.value(*opt)));
@@ -246,8 +260,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                       .arg(opt->names().first(), p.value(*opt)));
     *out = v;
   }
-  o.SimSample = o.SimSampleDh || o.SimSampleDs || p.isSet(simSample) ||
+  o.SimSample = p.isSet(simSampleMass) || p.isSet(simSampleMolarMass) || o.SimSampleDh || o.SimSampleDs || p.isSet(simSample) ||
                 p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
+  o.Calibrate = p.isSet(calibrate);
+  if (o.Calibrate && (o.Program.empty() || !o.Headless))
+    return fail(
+        QStringLiteral("--calibrate fits the cell to a blank program: it needs "
+                       "--headless and --program FILE."));
   if (p.isSet(cycles)) {
     bool ok = false;
     o.Cycles = p.value(cycles).toInt(&ok);

@@ -31,6 +31,12 @@ struct TCommandLine {
   // --sim-sample-dh, --sim-sample-ds: a sample stated by its oxygen's enthalpy and entropy
   // (either given; the other the bench's default).
   std::optional<double> SimSampleDh, SimSampleDs;
+  // The simulated sample's mass (g) and molar mass (g/mol): its δ in the log; 0: none.
+  double SimSampleMass = 0;
+  double SimSampleMolarMass = 0;
+  // With Program: fit the cell's gas volume and leak to the program's steps (a blank) at its
+  // end, write them into the settings file, exit 0; 1 when the fit cannot be made.
+  bool Calibrate = false;
   std::string Program;  // a program file, started with Run in a headless run
   bool Headless = false;
   int Cycles = 0;  // 0: run until closed

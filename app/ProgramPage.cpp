@@ -12,12 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/CellSettingsBox.h"
 #include "app/MessageBox.h"
 #include "chart/edits/RtFloatEdit.h"
 #include "chart/edits/RtIntegerEdit.h"
 #include "chart/io/RtIOErrors.h"
 #include "common/_Common2.h"
 #include "platform/FileSystem.h"
+#include "program/CellSettings.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramRunner.h"
 
@@ -177,6 +179,10 @@ TProgramPage::TProgramPage(TProgramRunner* runner, std::string programsFolder, Q
   LabelProgramStatus->setWordWrap(true);
   LabelProgramStatus->setMinimumHeight(LabelProgramStatus->fontMetrics().height() * 2);
   v->addWidget(LabelProgramStatus);
+  CellBox = new TCellSettingsBox;
+  v->addWidget(CellBox);
+  connect(CellBox->ButtonCalibrateCell, &QPushButton::clicked, this,
+          &TProgramPage::ButtonCalibrateCellClick);
 
   connect(ButtonAddStep, &QPushButton::clicked, this, &TProgramPage::ButtonAddStepClick);
   connect(ButtonRemoveStep, &QPushButton::clicked, this, &TProgramPage::ButtonRemoveStepClick);
@@ -268,6 +274,7 @@ void TProgramPage::Refresh() {
     w->setEnabled(!running);
   ButtonSkipStep->setEnabled(running);
   ButtonStopProgram->setEnabled(running);
+  CellBox->ButtonCalibrateCell->setEnabled(!running && fRunner->StepBalances().size() >= 2);
   LabelProgramStatus->setText(Q(fRunner->StatusText()));
 }
 
@@ -352,4 +359,19 @@ void TProgramPage::ButtonSkipStepClick() {
 
 void TProgramPage::ButtonStopProgramClick() {
   fRunner->Stop();
+}
+
+void TProgramPage::ButtonCalibrateCellClick() {
+  std::string message;
+  const TCellFit fit = CalibrateCell(fRunner->StepBalances(), CellBox->SettingsPath(), message);
+  if (!fit.Ok) {
+    ShowMessage(message);
+    return;
+  }
+  TCellSettings cell = CellBox->Settings();
+  cell.GasVolumeML = fit.GasVolumeML;
+  cell.LeakMolPerSecBar = fit.LeakMolPerSecBar;
+  CellBox->SetSettings(cell);
+  AddToLog("");
+  AddToLog(message);
 }

@@ -13,6 +13,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TCellSettingsBox;
 class TProgramRunner;
 class TRtIntegerEdit;
 
@@ -39,6 +40,8 @@ class TProgramPage : public QWidget {
   void ButtonStartProgramClick();
   void ButtonSkipStepClick();
   void ButtonStopProgramClick();
+  // Fits the cell's gas volume and leak to the steps just run (a blank program).
+  void ButtonCalibrateCellClick();
 
   QTableWidget* TableProgram = nullptr;
   QPushButton* ButtonAddStep = nullptr;
@@ -52,6 +55,7 @@ class TProgramPage : public QWidget {
   QPushButton* ButtonSkipStep = nullptr;
   QPushButton* ButtonStopProgram = nullptr;
   QLabel* LabelProgramStatus = nullptr;
+  TCellSettingsBox* CellBox = nullptr;
   QPushButton* ButtonIsotherms = nullptr;
 
  Q_SIGNALS:

@@ -14,8 +14,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/CellSettingsBox.h"
 #include "app/LogView.h"
 #include "app/MessageBox.h"
+#include "app/ProgramPage.h"
 #include "app/Termination.h"
 #include "app/WindowPlacement.h"
 #include "common/_Common2.h"
@@ -25,6 +27,7 @@
 #include "furnace/Furnace.h"
 #include "platform/IniFile.h"
 #include "platform/TermiosPort.h"
+#include "program/CellSettings.h"
 #include "program/ProgramRunner.h"
 
 namespace {
@@ -116,6 +119,8 @@ void TFormZenkar2::FormCreate() {
   fFurnaceSettings = ReadFurnaceSettings(ini, kSection);
   if (!fOptions.FurnacePort.empty()) fFurnaceSettings.Settings.Port = fOptions.FurnacePort;
   if (fOptions.SearchFurnaces) fFurnaceSettings.Settings.Search = true;
+  TabSheetProgram->CellBox->SetSettings(ReadCellSettings(ini));
+  TabSheetProgram->CellBox->SetSettingsPath(SettingsPath());
   if (fOptions.NoInstruments) {
     // Opened to look at data files: no search, Run refused.
   } else if (!fOptions.BypassPort.empty()) {

@@ -174,6 +174,7 @@ class TFormZenkar2 : public QMainWindow {
   QCheckBox* CheckBoxHoldIntegral = nullptr;
   QLabel* LabelCharge = nullptr;  // charge passed since Run, C
   QLabel* LabelOxygen = nullptr;  // oxygen pumped since Run, umol
+  QLabel* LabelPO2 = nullptr;     // the cell's oxygen pressure, bar
   TRtDoubleEdit* RtDoubleEditSamplingSpeed = nullptr;
   TRtIntegerEdit* RtIntegerEditTemperatureFrequency = nullptr;
   QPushButton* ButtonRun = nullptr;
@@ -292,6 +293,9 @@ class TFormZenkar2 : public QMainWindow {
   TMetricsSnapshot fMetrics;  // what only presented cycles, saves and abandons change
   std::string fMetricsAddress;
   TChargeCounter fCharge;
+  void ShowPO2(int row, bool sensorRead);
+  double fLastTemperatureC = 0;
+  bool fHasTemperature = false;
   bool fClosed = false;
   bool fShown = false;
   bool fKeepOnScreen = false;     // shown on a real screen: kept inside its available area

@@ -174,6 +174,9 @@ QWidget* TFormZenkar2::BuildOperationPage() {
   fTitration->addRow(CheckBoxHoldIntegral);
   fTitration->addRow(QStringLiteral("Charge since Run (C)"), LabelCharge);
   fTitration->addRow(QString::fromUtf8("Oxygen pumped (\u00B5mol)"), LabelOxygen);
+  LabelPO2 = new QLabel(QStringLiteral("-"));
+  LabelPO2->setObjectName(QStringLiteral("LabelPO2"));
+  fTitration->addRow(QStringLiteral("Cell pO2 (bar)"), LabelPO2);
   v->addWidget(gTitration);
   v->addStretch(1);
   connect(ButtonRun, &QPushButton::clicked, this, &TFormZenkar2::ButtonRunClick);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/IsothermWindow.h"
+#include "app/CellSettingsBox.h"
 #include "app/ProgramPage.h"
 #include "app/frmZenkar2.h"
 #include "furnace/Furnace.h"
@@ -24,6 +25,7 @@ void TFormZenkar2::BuildProgram() {
   c.MaximumCurrent = [this] { return RtDoubleEditCurrentCompliance->Value(); };
   c.CyclesRunning = [this] { return Timer1->isActive(); };
   c.FallbackFolder = TemporaryFolder(std::getenv("TMPDIR"));
+  c.Cell = [this] { return TabSheetProgram->CellBox->Settings(); };
   ProgramRunner = new TProgramRunner(std::move(c), this);
   // A program started or stopped between cycles shows in the metrics at once.
   connect(ProgramRunner, &TProgramRunner::StepStarted, this, [this] { PublishMetrics(); });
@@ -86,6 +88,7 @@ void TFormZenkar2::ProgramCyclePresented() {
     fCharge.Add(RtDoubleVectorTime->GetValue(row), RtDoubleVectorPumpCurrent->GetValue(row));
   LabelCharge->setText(QString::fromStdString(FormatFloat("0.####", fCharge.Charge())));
   LabelOxygen->setText(QString::fromStdString(FormatFloat("0.###", fCharge.OxygenMol() * 1e6)));
+  ShowPO2(row, sensorRead);
   ProgramRunner->CyclePresented(currentRead, sensorRead);
 }
 
@@ -99,4 +102,16 @@ int TFormZenkar2::CloseExitCode() const {
 
 int TFormZenkar2::ProgramStep() const {
   return ProgramRunner->StepNumber();
+}
+
+// The cell's pO2 from the row's sensor voltage at the last temperature measured.
+void TFormZenkar2::ShowPO2(int row, bool sensorRead) {
+  if (!RtDoubleVectorTemperature->IsOutlier(row)) {
+    fLastTemperatureC = RtDoubleVectorTemperature->GetValue(row);
+    fHasTemperature = true;
+  }
+  if (!sensorRead || !fHasTemperature) return;
+  const double p = NernstPO2(RtDoubleVectorSensorVoltage->GetValue(row), fLastTemperatureC,
+                             TabSheetProgram->CellBox->Settings().ReferencePO2Bar);
+  LabelPO2->setText(QString::fromStdString(FormatFloat("0.000E+00", p)));
 }

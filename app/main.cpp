@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include "metrics/MetricsEndpoint.h"
 #include "platform/Resources.h"
 #include "platform/TermiosPort.h"
+#include "program/CellSettings.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramRunner.h"
 #include "sim/SimBench.h"
@@ -71,7 +73,7 @@ std::unique_ptr<TMetricsEndpoint> StartMetrics(const std::string& option, TFormZ
 // start and end log the sample's own oxygen content, the figure the summary's oxygen is to
 // match.
 void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool headless,
-                 sim::Bench* bench, int& rc) {
+                 sim::Bench* bench, int& rc, int* calibration) {
   if (bench && bench->Cell().HasSample()) {
     const sim::CellParameters cell = bench->Cell();
     if (cell.SampleThermodynamic)
@@ -80,10 +82,10 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
                FloatToStr(cell.SampleEntropyJ) + " J/(mol K) + R ln(delta/(3 - delta)); " +
                FloatToStr(cell.SampleMassG) + " g of molar mass " +
                FloatToStr(cell.SampleMolarMass) + " g/mol");
-    const auto content = [bench, thermodynamic = cell.SampleThermodynamic] {
+    const auto content = [bench] {
+      const double delta = bench->SampleDelta();
       AddToLog("Simulated sample: oxygen content " + FloatToStr(bench->SampleOxygenMol() * 1e6) +
-               " umol" +
-               (thermodynamic ? ", delta " + FloatToStr(bench->SampleDelta()) : std::string()));
+               " umol" + (std::isnan(delta) ? "" : ", delta " + FloatToStr(delta)));
     };
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepStarted, &window, content);
     QObject::connect(window.ProgramRunner, &TProgramRunner::StepEnded, &window, content);
@@ -108,6 +110,17 @@ void WireProgram(TFormZenkar2& window, const TProgramFileResult& program, bool h
     window.close();
     QCoreApplication::exit(1);
   });
+  // A blank program calibrates the cell at its end, before the run closes.
+  if (calibration)
+    QObject::connect(
+        window.ProgramRunner, &TProgramRunner::ProgramEnded, &window, [&window, calibration] {
+          std::string message;
+          *calibration =
+              CalibrateCell(window.ProgramRunner->StepBalances(), window.SettingsPath(), message).Ok
+                  ? 0
+                  : 1;
+          AddToLog(message);
+        });
 }
 
 }  // namespace
@@ -214,6 +227,15 @@ int main(int argc, char** argv) {
         bo.Cell.SampleEnthalpyKJ = args.SimSampleDh.value_or(bo.Cell.SampleEnthalpyKJ);
         bo.Cell.SampleEntropyJ = args.SimSampleDs.value_or(bo.Cell.SampleEntropyJ);
       }
+      // A sample stated by its thermodynamics needs a mass: 1 g of 200 g/mol unless given.
+      const bool thermodynamic = bo.Cell.SampleThermodynamic;
+      bo.Cell.SampleMassG = args.SimSampleMass > 0 ? args.SimSampleMass
+                            : thermodynamic ? sim::CellParameters::kThermodynamicSampleMassG
+                                            : 0;
+      bo.Cell.SampleMolarMass =
+          args.SimSampleMolarMass > 0 ? args.SimSampleMolarMass
+          : thermodynamic             ? sim::CellParameters::kThermodynamicSampleMolarMass
+                                      : 0;
     }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;
@@ -322,8 +344,9 @@ int main(int argc, char** argv) {
       if (n == args.Cycles) QTimer::singleShot(0, window.get(), [&] { window->close(); });
     });
 
-  int programRc = 0;
-  WireProgram(*window, program, args.Headless, bench.get(), programRc);
+  int programRc = 0, calibration = 0;
+  WireProgram(*window, program, args.Headless, bench.get(), programRc,
+              args.Calibrate ? &calibration : nullptr);
   if (args.Headless) {
     window->resize(1400, 900);
     window->show();
@@ -336,6 +359,7 @@ int main(int argc, char** argv) {
   window->close();  // closed already unless a termination signal ended the loop
   if (rc == 0) rc = programRc;
   if (rc == 0) rc = window->CloseExitCode();
+  if (rc == 0) rc = calibration;
   window->OnMetrics = nullptr;
   metrics.reset();
   window.reset();

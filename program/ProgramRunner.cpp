@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "chart/series/RtFunctionSeries.h"
 #include "common/_Common2.h"
@@ -13,8 +14,10 @@
 #include "platform/CodePage1252.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "program/CellSettings.h"
 #include "program/ProgramFile.h"
 #include "program/ProgramSummary.h"
+#include "program/StepBalance.h"
 
 namespace {
 
@@ -34,6 +37,9 @@ std::optional<double> ReadNumber(const TIniFile& ini, const std::string& key) {
   if (!TryParseNumber(ini.ReadString(kRecordSection, key, ""), v)) return std::nullopt;
   return v;
 }
+
+// What the sample gave off in the steps before the running one, for its δ.
+constexpr const char* kSampleKey = "SampleOxygen(umol)";
 
 // "Userdata/Programs/<name>" for the log: the path below the base folder.
 std::string Shown(const std::string& baseDir, const std::string& path) {
@@ -130,6 +136,8 @@ bool TProgramRunner::Start(int from, std::string& message) {
   const std::optional<TDateTime> at = kept && fResumeStart ? fResumeStart : StartRowTime();
   fResumeSteps.clear();
   fResumeSummary.clear();
+  fBalances.clear();
+  fSampleMol = resume ? fResumeSampleMol : 0;
   fClosing = false;
   AddToLog("");
   AddToLog("Program started, summary in " + Shown(fContext.BaseDir, fSummary.Path()));
@@ -248,8 +256,17 @@ void TProgramRunner::FinishStep(TStepEnded e, bool programEnds) {
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
   const std::optional<double> furnace = StepFurnaceC(fProgram.Steps(), e.Index);
   fSummary.Append(
-      SummaryLine(e, step.Setpoint, f) + ";" + (furnace ? FloatToStr(*furnace) : std::string()),
+      SummaryLine(e, step.Setpoint, f) + ";" + BalanceFields(rows, f) + ";" + (furnace ? FloatToStr(*furnace) : std::string()),
       !programEnds);
+}
+
+std::string TProgramRunner::BalanceFields(const TStepRows& rows, const TStepFigures& f) {
+  const TCellSettings cell = fContext.Cell ? fContext.Cell() : TCellSettings();
+  fBalances.push_back(StepBalanceOfRows(rows, cell));
+  // A step without a balance leaves δ unknown from there on.
+  fSampleMol += fBalances.back().HasPressure ? fBalances.back().SampleMol
+                                             : std::numeric_limits<double>::quiet_NaN();
+  return ::BalanceFields(f, fBalances.back(), cell, DeltaAfter(cell, fSampleMol));
 }
 
 std::string TProgramRunner::RecordPath() const {
@@ -276,6 +293,7 @@ void TProgramRunner::WriteRecord() {
     ini.WriteString(kRecordSection, "StepLastCurrent", ExactNumber(fStepCharge.LastCurrent()));
   }
   fCyclesSinceRecord = 0;
+  ini.WriteString(kRecordSection, kSampleKey, SettingNumber(fSampleMol * 1e6));
   MakeFolder(UserdataFolder(fContext.BaseDir));
   MakeFolder(ProgramsFolder(fContext.BaseDir));
   if (!ini.SaveToFile(RecordPath()))
@@ -304,6 +322,9 @@ int TProgramRunner::RecoverInterrupted() {
   fProgram.SetSteps(r.Steps);
   fResumeSteps = r.Steps;
   fResumeStep = step - 1;
+  if (!TryParseNumber(ini.ReadString(kRecordSection, kSampleKey, "0"), fResumeSampleMol))
+    fResumeSampleMol = std::numeric_limits<double>::quiet_NaN();
+  fResumeSampleMol *= 1e-6;
   fResumeSummary =
       ProgramsFolder(fContext.BaseDir) + "/" + ini.ReadString(kRecordSection, "Summary", "");
   fResumeKept = ini.ReadInteger(kRecordSection, "StepKept", 0) == 1;

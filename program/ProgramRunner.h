@@ -18,11 +18,14 @@
 #include "furnace/FurnaceSettings.h"
 #include "program/FurnaceStep.h"
 #include "program/ProgramSummary.h"
+#include "program/OxygenBalance.h"
 #include "program/SetpointProgram.h"
 #include "program/SummaryFile.h"
 
 class TFurnace;
 class TRtLinearRegressionCalculation;
+struct TStepRows;
+struct TStepFigures;
 
 struct TProgramContext {
   std::string BaseDir;
@@ -42,6 +45,8 @@ struct TProgramContext {
   std::function<bool()> CyclesRunning;
   // Where the summary lines that Userdata/Programs does not take go, in a private file.
   std::string FallbackFolder;
+  // The cell's constants and the sample; null: the defaults.
+  std::function<TCellSettings()> Cell;
 };
 
 class TProgramRunner : public QObject {
@@ -82,6 +87,8 @@ class TProgramRunner : public QObject {
   const std::string& SummaryPath() const { return fSummary.Path(); }
   // Where the summary lines of the programs run ended up.
   TSummaryOutcome SummaryOutcome() const { return fSummary.Outcome(); }
+  // The oxygen balances of the steps of the program running or last run, in order.
+  const std::vector<TOxygenBalance>& StepBalances() const { return fBalances; }
 
   // The record a program left that did not end: logs which step was running and takes its
   // steps, so that starting them from that step carries the program on into the same summary
@@ -108,6 +115,8 @@ class TProgramRunner : public QObject {
   void FinishStep(TStepEnded e, bool programEnds);
   // The running step's charge gets the row, when its current was read.
   void CountRow(int row);
+  // The balance of the ended step, kept, and its summary fields.
+  std::string BalanceFields(const TStepRows& rows, const TStepFigures& f);
   // The read marks as long as the rows; rows no one told about count as read.
   void KeepUpWithRows();
   void WriteRecord();
@@ -147,4 +156,7 @@ class TProgramRunner : public QObject {
   std::optional<TFurnaceWait> fFurnaceWait;
   double fFurnaceWriteC = 0;
   std::future<std::string> fFurnaceWrite;
+  std::vector<TOxygenBalance> fBalances;
+  double fSampleMol = 0;  // what the sample gave off in the steps so far
+  double fResumeSampleMol = 0;
 };

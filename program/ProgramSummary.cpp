@@ -120,7 +120,8 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
 std::string SummaryHeader() {
   return "Step;Setpoint(V);Start;End;Duration(s);EndReason;Charge(C);Oxygen(umol);"
          "OxygenAboveFinal(umol);FinalCurrent(A);FinalRate(mA/min);MeanSensor(V);"
-         "MeanTemperature(\u00BAC);FurnaceSetpoint(\u00BAC)";
+         "MeanTemperature(\u00BAC);pO2(bar);log10pO2;GasOxygen(umol);LeakOxygen(umol);"
+         "SampleOxygen(umol);Delta;FurnaceSetpoint(\u00BAC)";
 }
 
 std::string SummaryLine(const TStepEnded& e, double setpoint, const TStepFigures& f) {

@@ -1,6 +1,7 @@
 // The oxygen a program step exchanged, from the presented rows: the charge the pump passed
 // (trapezoid rule), the oxygen it carried (Q / 4F; positive current takes oxygen out of the
-// cell), and the part above the step's final current, which is what the sample exchanged. One
+// cell), and the oxygen above the step's final current (which also holds the change of the gas
+// and of the leak; the sample's own part is the balance's, program/OxygenBalance.h). One
 // summary line per finished step goes to Userdata/Programs/<program start>.txt.
 #pragma once
 

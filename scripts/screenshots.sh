@@ -55,7 +55,7 @@ run only-last "" --simulate-bypass --sim-speed 8 --cycles "$cycles" \
   --screenshot-part "PanelGraph=$images/graphs-only-last.png"
 
 # A titration program on the simulated cell with its default sample, thirty times faster than
-# real time: three steps of 1 mV done, the fourth under way when the window closes.
+# real time: two or three steps of 1 mV done when the window closes (fewer on a busy machine).
 printf '%s\n' 'Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;RateWindowMinutes' \
   '# steps of 1 mV' '0.001;5;60;0.02;3;3' '0.002;5;60;0.02;3;3' '0.003;5;60;0.02;3;3' \
   '0.004;5;60;0.02;3;3' >"$work/titration.txt"
@@ -74,6 +74,10 @@ run program-heating "" --simulate-bypass --sim-furnace --sim-furnace-start 600 -
   --sim-sample --program "$work/isotherms.txt" --page Program \
   --set RtIntegerEditTemperatureFrequency=5 --cycles 50 \
   --screenshot-part "PageControl1=$images/page-program-heating.png"
+# The cell's constants (calibrated) and the sample on the "Program" page.
+cell_sample='[Zenkar settings]\r\nCell gas volume (mL)=9.98234734827783\r\nCell leak (mol/s/bar)=4.00108883976785E-7\r\nSample name=La0.6Sr0.4FeO3\r\nSample mass (g)=1\r\nSample molar mass (g/mol)=200\r\n'
+run cell-sample "$cell_sample" --simulate-bypass --cycles 1 --page Program \
+  --screenshot-part "GroupBoxCellSettings=$images/cell-sample.png"
 
 # The pages as they come up.
 run page-operation "" --simulate-bypass --cycles 1 \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 
@@ -115,11 +116,6 @@ double EquilibriumDelta(const CellParameters& p, double logPressure, double temp
 }
 }  // namespace
 
-double CellModel::SampleDelta() const {
-  const double n = FormulaMol(params_);
-  return params_.SampleThermodynamic && n > 0 ? -2 * sampleMol_ / n : 0;
-}
-
 double CellModel::SampleEquilibriumDelta(double pressureBar, double temperatureC) const {
   const double y = pressureBar > 0 ? std::log(pressureBar) : kMinLogPressure;
   return EquilibriumDelta(params_, y, temperatureC + kKelvin);
@@ -140,6 +136,12 @@ double CellModel::SampleAtLog(double logPressure) const {
 
 double CellModel::SampleEquilibriumMol(double pressureBar) const {
   return pressureBar > 0 ? SampleAtLog(std::log(pressureBar)) : SampleAtLog(kMinLogPressure);
+}
+
+double CellModel::SampleDelta() const {
+  if (!(params_.SampleMassG > 0) || !(params_.SampleMolarMass > 0))
+    return std::numeric_limits<double>::quiet_NaN();
+  return -2 * sampleMol_ / (params_.SampleMassG / params_.SampleMolarMass);
 }
 
 double CellModel::SampleAfter(double sampleMol, double logPressure, double h) const {

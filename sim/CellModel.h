@@ -61,11 +61,14 @@ class CellModel {
   double LeakedInMol() const { return leakedIn_; }
   double GasMol() const { return MolPerBar() * PressureBar(); }
   double SampleMol() const { return sampleMol_; }
+  // The sample's δ (oxygen deficiency per formula unit): -2 SampleMol / (mass / molar mass),
+  // 0 in equilibrium with the reference gas for a sample of a given capacity; NaN without a mass
+  // or a molar mass.
+  double SampleDelta() const;
   // The sample's equilibrium content at a pressure.
   double SampleEquilibriumMol(double pressureBar) const;
-  // A sample stated by its oxygen's enthalpy and entropy: delta now, and in equilibrium at a
-  // pressure and temperature; its partial molar entropy of oxygen at a delta, J/(mol K).
-  double SampleDelta() const;
+  // A sample stated by its oxygen's enthalpy and entropy: delta in equilibrium at a pressure
+  // and temperature, and its partial molar entropy of oxygen at a delta, J/(mol K).
   double SampleEquilibriumDelta(double pressureBar, double temperatureC) const;
   double SampleEntropyAt(double delta) const;
 

@@ -62,7 +62,7 @@ class Bench {
   double CellPressureBar() const;
   // The sample's oxygen content, mol O2 (0 without a sample; CellModel::SampleMol).
   double SampleOxygenMol() const;
-  // A sample stated by its oxygen's enthalpy and entropy: its delta now (CellModel::SampleDelta).
+  // The sample's delta now (CellModel::SampleDelta).
   double SampleDelta() const;
   CellParameters Cell() const;
   // New cell parameters while running; the pressure is kept unless InitialPressureBar changes.

@@ -28,12 +28,14 @@ struct CellParameters {
   // Or a sample whose equilibrium follows temperature as well, through the partial molar
   // enthalpy and entropy of its oxygen: (R/2) ln(p / 1 bar) = dh / T - ds(delta), with a
   // constant dh and ds(delta) = SampleEntropyJ + R ln(delta / (3 - delta)) (vacancies on three
-  // oxygen sites). Its content is -N delta / 2 mol O2, N = SampleMassG / SampleMolarMass.
+  // oxygen sites). Its content is -N delta / 2 mol O2, N = SampleMassG / SampleMolarMass: it
+  // needs both (kThermodynamicSampleMassG, kThermodynamicSampleMolarMass when not given).
   bool SampleThermodynamic = false;
   double SampleEnthalpyKJ = kDefaultSampleEnthalpyKJ;  // kJ/mol
   double SampleEntropyJ = kDefaultSampleEntropyJ;      // J/(mol K)
-  double SampleMassG = 1;
-  double SampleMolarMass = 200;  // g/mol
+  // The sample's mass (g) and molar mass (g/mol), which make its oxygen content a δ; 0: none.
+  double SampleMassG = 0;
+  double SampleMolarMass = 0;
 
   bool HasSample() const { return SampleThermodynamic || SampleMolPerDecade > 0; }
 
@@ -43,6 +45,8 @@ struct CellParameters {
   static constexpr double kDefaultSampleTauS = 60;
   static constexpr double kDefaultSampleEnthalpyKJ = -150;
   static constexpr double kDefaultSampleEntropyJ = -70;
+  static constexpr double kThermodynamicSampleMassG = 1;
+  static constexpr double kThermodynamicSampleMolarMass = 200;
 };
 
 enum class Fault {

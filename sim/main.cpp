@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
          c.SampleThermodynamic = true;
          return ToDouble(s, c.SampleEntropyJ);
        }},
+      {"--sample-mass", "G", "sample: mass, g (with its molar mass it has a delta)",
+       [&c](const char* s) { return ToDouble(s, c.SampleMassG) && c.SampleMassG > 0; }},
+      {"--sample-molar-mass", "G", "sample: molar mass, g/mol",
+       [&c](const char* s) { return ToDouble(s, c.SampleMolarMass) && c.SampleMolarMass > 0; }},
       {"--register", nullptr, "register the device in the port list",
        Flag(o.RegisterInPortList, true)},
       {"--fault", "NAME", "switch a fault on (repeatable)",
@@ -167,6 +171,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (std::strncmp(match->Name, "--furnace-", 10) == 0) f.Present = true;
+  }
+  if (c.SampleThermodynamic && !(c.SampleMassG > 0 && c.SampleMolarMass > 0)) {
+    if (!(c.SampleMassG > 0)) c.SampleMassG = sim::CellParameters::kThermodynamicSampleMassG;
+    if (!(c.SampleMolarMass > 0))
+      c.SampleMolarMass = sim::CellParameters::kThermodynamicSampleMolarMass;
   }
   if (help) {
     Usage(options);

@@ -2,8 +2,11 @@
 // point holds exactly (rows 1/1024 day = 84.375 s apart).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/Oxygen.h"
 #include "program/ProgramSummary.h"
+#include "program/StepBalance.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 namespace {
@@ -104,7 +107,20 @@ TEST(ProgramSummary, OneLinePerStepInTheLocalesNumbers) {
   EXPECT_EQ(SummaryHeader(),
             "Step;Setpoint(V);Start;End;Duration(s);EndReason;Charge(C);Oxygen(umol);"
             "OxygenAboveFinal(umol);FinalCurrent(A);FinalRate(mA/min);MeanSensor(V);"
-            "MeanTemperature(\u00BAC);FurnaceSetpoint(\u00BAC)");
+            "MeanTemperature(\u00BAC);pO2(bar);log10pO2;GasOxygen(umol);LeakOxygen(umol);"
+            "SampleOxygen(umol);Delta;FurnaceSetpoint(\u00BAC)");
+  // The balance's fields: pO2 at E = 0 is the reference; nothing known leaves them empty.
+  TOxygenBalance b;
+  b.HasPressure = b.HasTemperature = true;
+  b.LastTemperatureC = 700;
+  b.GasMol = 1e-6;
+  b.LeakMol = -0.5e-6;
+  b.SampleMol = 3.25e-6;
+  TCellSettings cell;
+  cell.ReferencePO2Bar = 1;
+  f.MeanSensor = 0;
+  EXPECT_EQ(BalanceFields(f, b, cell, 0.25), "1;0;1;-0,5;3,25;0,25");
+  EXPECT_EQ(BalanceFields(TStepFigures(), TOxygenBalance(), cell, std::nan("")), ";;;;;");
   EXPECT_EQ(SummaryPath("/lab", e.Start), "/lab/Userdata/Programs/2024-05-17_14_35.txt");
 }
 

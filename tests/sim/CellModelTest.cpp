@@ -174,6 +174,13 @@ TEST(CellModel, OxygenBooksBalanceWithASample) {
   const double pumped = cell.PumpedOutMol();
   const double books = cell.LeakedInMol() - (cell.GasMol() - gas0) - sampleChange;
   EXPECT_NEAR(pumped, books, pumped * 1e-9);
+  // δ of 1 g of molar mass 200 g/mol: the oxygen given off, two O per O2, per formula unit.
+  EXPECT_TRUE(std::isnan(cell.SampleDelta()));
+  p.SampleMassG = 1;
+  p.SampleMolarMass = 200;
+  cell.SetParameters(p);
+  EXPECT_NEAR(cell.SampleDelta(), -2 * cell.SampleMol() * 200, 1e-15);
+  EXPECT_GT(cell.SampleDelta(), 0);
 }
 
 // At a fixed pressure (a vast volume, no leak) the sample approaches its equilibrium with its

@@ -11,13 +11,20 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "app/CellSettingsBox.h"
 #include "app/MessageBox.h"
 #include "app/ProgramPage.h"
+#include "chart/edits/RtFloatEdit.h"
+#include "common/Oxygen.h"
 #include "common/_Common2.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "program/CellSettings.h"
 #include "program/ProgramRunner.h"
 #include "program/ProgramSummary.h"
 #include "tests/app/window/WindowFixture.h"
@@ -274,6 +281,55 @@ TEST_F(ProgramRunnerTest, PageEditsStepsAndFollowsTheProgram) {
   std::ofstream(dir_.filePath("bad.txt").toStdString()) << "nonsense\n";
   EXPECT_FALSE(page.LoadFrom(dir_.filePath("bad.txt").toStdString()));
   EXPECT_EQ(page.Steps().size(), 1u);
+}
+
+// A blank program of two steps, its rows made so that each interval's current carries what a
+// 10 mL cell's gas gave up and a leak of 4e-7 mol/s/bar let in: the page's calibration finds
+// both, shows them and keeps them in the settings file; with no steps it says why and writes
+// nothing.
+TEST_F(ProgramRunnerTest, CalibratingTheCellFitsTheBlankStepsAndKeepsTheValues) {
+  TProgramPage page(runner_.get(), Programs());
+  const std::string settings = dir_.filePath("zenkar-pro.ini").toStdString();
+  page.CellBox->SetSettingsPath(settings);
+  EXPECT_FALSE(page.CellBox->ButtonCalibrateCell->isEnabled());
+  page.ButtonCalibrateCellClick();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("The cell cannot be calibrated: the fit needs two steps", 0), 0u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(settings)));
+
+  page.SetSteps({{0.001, 0, 2, 0.01, 1, 1}, {0.002, 0, 2, 0.01, 1, 1}});
+  std::string message;
+  ASSERT_TRUE(runner_->Start(0, message)) << message;
+  const double v = 10, k = 4e-7, ref = 0.2095, kelvin = 973.15, dt = kRow * 86400;
+  const double slope = kMolarGasConstant * kelvin / (4 * kFaradayConstant);
+  const double p[] = {1, 0.97, 0.95, 0.94, 0.96, 0.99, 0.985, 0.98};  // of the reference
+  double current = 1e-3;
+  for (size_t n = 0; n < std::size(p); ++n) {
+    if (n > 0) {
+      const double o2 = v * 0.1 / kMolarGasConstant * (p[n - 1] - p[n]) * ref / kelvin +
+                        k * ref * (1 - (p[n - 1] + p[n]) / 2) * dt;
+      current = 2 * o2 * 4 * kFaradayConstant / dt - current;
+    }
+    time_.Add(kT0 + double(n) * kRow);
+    current_.Add(current);
+    sensor_.Add(-slope * std::log(p[n]));
+    setpoint_.Add(0.001);
+    temperature_.Add(700);
+    runner_->CyclePresented();
+  }
+  ASSERT_FALSE(runner_->Program().Running());
+  ASSERT_EQ(runner_->StepBalances().size(), 2u);
+  EXPECT_TRUE(page.CellBox->ButtonCalibrateCell->isEnabled());
+  page.ButtonCalibrateCellClick();
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_NEAR(page.CellBox->RtDoubleEditGasVolume->Value(), v, 1e-6);
+  EXPECT_NEAR(page.CellBox->RtDoubleEditLeak->Value(), k, 1e-15);
+  EXPECT_TRUE(Logged(
+      "Cell calibrated: gas volume 10.00 mL \u00B1 ?, leak 4.000E-07 mol/s/bar \u00B1 ? (2 steps; "
+      "two steps give no standard errors)"));
+  const TCellSettings kept = ReadCellSettings(TIniFile(settings));
+  EXPECT_NEAR(kept.GasVolumeML, v, 1e-6);
+  EXPECT_NEAR(kept.LeakMolPerSecBar, k, 1e-15);
 }
 
 }  // namespace

@@ -95,9 +95,11 @@ class ProgramRun : public ::testing::Test {
 
 // Two steps on a cell with a sample (0.25 mL of gas against a sample that takes up 150 umol of
 // oxygen per decade of pressure, time constant 1 min; a tight cell, leak 1e-7), forty times
-// faster than real time (about 30 s): each ends by equilibrium, and the oxygen above the final
-// current matches the sample's own change.
+// faster than real time (about 30 s): each ends by equilibrium, and the sample's oxygen of the
+// balance, with the cell's volume and leak in the settings file, matches the sample's own change.
 TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
+  std::ofstream(dir_.filePath("zenkar-pro.ini").toStdString())
+      << "[Zenkar settings]\nCell gas volume (mL)=0.25\nCell leak (mol/s/bar)=1e-7\n";
   WriteProgram("0.001;2;60;0.01;2;5\n0.002;2;60;0.01;2;5\n");
   QProcess p;
   Start(p,
@@ -121,16 +123,16 @@ TEST_F(ProgramRun, TwoStepsEndByEquilibriumAndTheSummaryMatchesTheSample) {
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step + 1);
     const std::vector<std::string> f = Split(lines[size_t(step) + 1], ';');
-    // The last field, the furnace set-point, is empty: no furnace.
-    ASSERT_EQ(f.size(), 13u) << lines[size_t(step) + 1];
+    // Delta and the furnace set-point, the last fields, are empty: no sample mass, no furnace.
+    ASSERT_EQ(f.size(), 19u) << lines[size_t(step) + 1];
     EXPECT_EQ(lines[size_t(step) + 1].back(), ';');
     EXPECT_EQ(f[0], std::to_string(step + 1));
     EXPECT_EQ(f[5], "equilibrium");
     EXPECT_FALSE(f[12].empty()) << "no temperature";
-    // The sample gives off what the pump takes out above the leak.
+    // The sample gives off what the pump takes out beyond the gas and the leak.
     const double released = content[size_t(2 * step)] - content[size_t(2 * step) + 1];
     EXPECT_GT(released, 2.5);  // umol
-    EXPECT_NEAR(std::atof(f[8].c_str()), released, released * 0.03) << out;
+    EXPECT_NEAR(std::atof(f[17].c_str()), released, released * 0.02) << out;
   }
 }
 
@@ -333,8 +335,8 @@ TEST_F(FurnaceRun, TwoTemperaturesAreHeldBeforeTheirStepsAndEndInTheSummary) {
   const double setpoint[] = {700, 700, 720};
   for (size_t step = 1; step <= 3; ++step) {
     const std::vector<std::string> f = Split(lines[step], ';');
-    ASSERT_EQ(f.size(), 14u) << lines[step];
-    EXPECT_EQ(std::atof(f[13].c_str()), setpoint[step - 1]);
+    ASSERT_EQ(f.size(), 20u) << lines[step];
+    EXPECT_EQ(std::atof(f[19].c_str()), setpoint[step - 1]);
     // The titration's 2 min (to the first cycle after them), not the heating's 4 min or more.
     EXPECT_GE(std::atof(f[4].c_str()), 120);
     EXPECT_LT(std::atof(f[4].c_str()), 200);

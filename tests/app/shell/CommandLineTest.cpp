@@ -55,6 +55,12 @@ TEST(CommandLine, TakesEveryOptionWithItsValue) {
   EXPECT_EQ(sample.SimLeak, 1e-7);
   EXPECT_EQ(sample.Program, "/lab/steps.txt");
   EXPECT_TRUE(Parse({"--sim-sample"}).Options.SimSample);
+  const TCommandLine mass =
+      Parse({"--sim-sample-mass", "1", "--sim-sample-molar-mass", "200"}).Options;
+  EXPECT_TRUE(mass.SimSample);
+  EXPECT_EQ(mass.SimSampleMass, 1.0);
+  EXPECT_EQ(mass.SimSampleMolarMass, 200.0);
+  EXPECT_TRUE(Parse({"--headless", "--program", "b.txt", "--calibrate"}).Options.Calibrate);
 }
 
 TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
@@ -77,6 +83,11 @@ TEST(CommandLine, ErrorsNameTheProblemAndPointToTheHelp) {
                 "zenkar-pro: --sim-time-scale needs a positive number, not '-2'."},
            Case{{"--sim-sample-capacity", "-1"},
                 "zenkar-pro: --sim-sample-capacity needs a positive number, not '-1'."},
+           Case{{"--program", "b.txt", "--calibrate"},
+                "zenkar-pro: --calibrate fits the cell to a blank program: it needs --headless "
+                "and --program FILE."},
+           Case{{"--sim-sample-molar-mass", "0"},
+                "zenkar-pro: --sim-sample-molar-mass needs a positive number, not '0'."},
            Case{{"--cycles", "0"},
                 "zenkar-pro: --cycles needs a whole number of 1 or more, not '0'."},
            Case{{"--metrics", "lab:9464"},
