@@ -260,8 +260,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
                       .arg(opt->names().first(), p.value(*opt)));
     *out = v;
   }
-  o.SimSample = p.isSet(simSampleMass) || p.isSet(simSampleMolarMass) || o.SimSampleDh || o.SimSampleDs || p.isSet(simSample) ||
-                p.isSet(simSampleCapacity) || p.isSet(simSampleTau);
+  o.SimSample = p.isSet(simSampleMass) || p.isSet(simSampleMolarMass) || o.SimSampleDh ||
+                o.SimSampleDs || p.isSet(simSample) || p.isSet(simSampleCapacity) ||
+                p.isSet(simSampleTau);
   o.Calibrate = p.isSet(calibrate);
   if (o.Calibrate && (o.Program.empty() || !o.Headless))
     return fail(

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/IsothermWindow.h"
 #include "app/CellSettingsBox.h"
+#include "app/IsothermWindow.h"
 #include "app/ProgramPage.h"
 #include "app/frmZenkar2.h"
 #include "furnace/Furnace.h"

@@ -230,12 +230,11 @@ int main(int argc, char** argv) {
       // A sample stated by its thermodynamics needs a mass: 1 g of 200 g/mol unless given.
       const bool thermodynamic = bo.Cell.SampleThermodynamic;
       bo.Cell.SampleMassG = args.SimSampleMass > 0 ? args.SimSampleMass
-                            : thermodynamic ? sim::CellParameters::kThermodynamicSampleMassG
-                                            : 0;
-      bo.Cell.SampleMolarMass =
-          args.SimSampleMolarMass > 0 ? args.SimSampleMolarMass
-          : thermodynamic             ? sim::CellParameters::kThermodynamicSampleMolarMass
-                                      : 0;
+                            : thermodynamic        ? sim::CellParameters::kThermodynamicSampleMassG
+                                                   : 0;
+      bo.Cell.SampleMolarMass = args.SimSampleMolarMass > 0 ? args.SimSampleMolarMass
+                                : thermodynamic ? sim::CellParameters::kThermodynamicSampleMolarMass
+                                                : 0;
     }
     bench = std::make_unique<sim::Bench>(bo);
     std::string error;

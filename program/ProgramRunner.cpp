@@ -255,9 +255,9 @@ void TProgramRunner::FinishStep(TStepEnded e, bool programEnds) {
   rows.Carried = &fCarried;
   const TStepFigures f = StepFigures(rows, e.Start, e.End, step.HoldMinutes);
   const std::optional<double> furnace = StepFurnaceC(fProgram.Steps(), e.Index);
-  fSummary.Append(
-      SummaryLine(e, step.Setpoint, f) + ";" + BalanceFields(rows, f) + ";" + (furnace ? FloatToStr(*furnace) : std::string()),
-      !programEnds);
+  fSummary.Append(SummaryLine(e, step.Setpoint, f) + ";" + BalanceFields(rows, f) + ";" +
+                      (furnace ? FloatToStr(*furnace) : std::string()),
+                  !programEnds);
 }
 
 std::string TProgramRunner::BalanceFields(const TStepRows& rows, const TStepFigures& f) {

@@ -17,8 +17,8 @@
 #include "chart/data/RtVectors.h"
 #include "furnace/FurnaceSettings.h"
 #include "program/FurnaceStep.h"
-#include "program/ProgramSummary.h"
 #include "program/OxygenBalance.h"
+#include "program/ProgramSummary.h"
 #include "program/SetpointProgram.h"
 #include "program/SummaryFile.h"
 

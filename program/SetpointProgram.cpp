@@ -142,7 +142,9 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
 void TSetpointProgram::RestartStep(TDateTime at) {
   if (!fRunning) return;
   fStart = at;
-  fSettledSince.reset();
+  fSettled = false;
+  fSettledMinutes = 0;
+  fLastSettled.reset();
   fRate = 0;
   fRateKnown = false;
 }

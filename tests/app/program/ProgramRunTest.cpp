@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/FormatSettings.h"
+#include "program/SummaryTable.h"
 #include "tests/app/window/WindowFixture.h"
 
 namespace {
@@ -260,7 +262,8 @@ TEST_F(ProgramRun, HeadlessRunsEndByThemselves) {
   }
   // The search finds no multimeter.
   QProcess p;
-  Start(p, {"--sim-fault", "DmmSilent", "--program", QString::fromStdString(File())}, "50", "--simulate");
+  Start(p, {"--sim-fault", "DmmSilent", "--program", QString::fromStdString(File())}, "50",
+        "--simulate");
   ASSERT_TRUE(p.waitForFinished(60000)) << "the run waits for instruments it does not have";
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_NE(p.readAllStandardError().toStdString().find(
@@ -388,6 +391,53 @@ TEST_F(FurnaceRun, ATemperatureAboveTheMaximumIsRefusedBeforeAnythingIsWritten) 
                 "Message box: Step 1: furnace temperature 700 \u00BAC, but there is no furnace "
                 "controller (\"Furnace port\" in the settings file); nothing was written\n"),
             std::string::npos);
+}
+
+// Three isotherms, unattended: 750, 700 and 650 ºC with four set-points each, on a sealed cell
+// (10 mL, leak 4e-9: the pump holds 150 mV against it; the default cell's leak lets 8 mA hold
+// no more than about 6 mV) with a sample of 1 g, 200 g/mol whose
+// oxygen has Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). Δh_O and Δs_O
+// recovered from the summary at two δ are within 3 % of the sample's own.
+TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
+  constexpr double kR = 8.314462618, kDh = -150, kDs = -70;
+  const auto ds = [&](double delta) { return kDs + kR * std::log(delta / (3 - delta)); };
+  // δ in air at 750 ºC, where the run starts: (R/2) ln p = Δh/T - Δs(δ).
+  const double t0 = 750 + 273.15;
+  const double start =
+      3 / (1 + std::exp(-(kDh * 1e3 / t0 - kDs - 0.5 * kR * std::log(0.2095)) / kR));
+  WriteSettings(
+      "Furnace hold=1\r\nFurnace time limit=30\r\nCell gas volume (mL)=10\r\n"
+      "Cell leak (mol/s/bar)=4e-9\r\nSample mass (g)=1\r\n"
+      "Sample molar mass (g/mol)=200\r\nSample delta at start=" +
+      QString::number(start, 'g', 17).toStdString() + "\r\n");
+  WriteFurnaceProgram(
+      "0.045;2;60;0.02;1;1;750\n0.055;2;30;0.02;1;1;\n0.065;2;30;0.02;1;1;\n0.080;2;30;0.02;1;1;\n"
+      "0.080;2;30;0.02;1;1;700\n0.090;2;30;0.02;1;1;\n0.100;2;30;0.02;1;1;\n0.115;2;30;0.02;1;1;\n"
+      "0.115;2;30;0.02;1;1;650\n0.125;2;30;0.02;1;1;\n0.135;2;30;0.02;1;1;\n"
+      "0.150;2;30;0.02;1;1;\n");
+  const std::string out =
+      Run({"--sim-furnace-start", "750", "--sim-furnace-ramp", "25", "--sim-leak", "4e-9",
+           "--sim-sample-dh", "-150", "--sim-sample-ds", "-70"});
+  ASSERT_EQ(exitCode_, 0) << out;
+  ASSERT_NE(out.find("Program ended after step 12 of 12\n"), std::string::npos) << out;
+  const QStringList files =
+      QDir(dir_.filePath("Userdata/Programs")).entryList({"*.txt"}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const TSummaryRead read =
+      ReadSummaryFile(dir_.filePath("Userdata/Programs/" + files.first()).toStdString());
+  ASSERT_TRUE(read.Ok) << read.Error;
+  std::vector<std::string> notes;
+  const std::vector<TIsothermRun> runs = IsothermRuns(read.Table, "run", notes);
+  ASSERT_EQ(runs.size(), 3u) << out;
+  const TThermodynamicsResult fit =
+      OxygenThermodynamics(FitIsotherms(runs, notes), {0.0025, 0.0035});
+  ASSERT_EQ(fit.Rows.size(), 2u);
+  for (const TOxygenThermodynamics& row : fit.Rows) {
+    SCOPED_TRACE(row.Delta);
+    EXPECT_EQ(row.Temperatures, 3);
+    EXPECT_NEAR(row.DhKJPerMol, kDh, 0.03 * std::fabs(kDh)) << out;
+    EXPECT_NEAR(row.DsJPerMolK, ds(row.Delta), 0.03 * std::fabs(ds(row.Delta))) << out;
+  }
 }
 
 }  // namespace
