@@ -178,8 +178,27 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     };
     ++t;
     if constexpr (!CheckOutliers) {
+      // Pairs A .. B-1: their extremes first, then the first index of a new one.
+      const auto takeRange = [&](int A, int B) {
+        if (A >= B) return;
+        double lo = y[A], hi = y[A];
+        for (int u = A + 1; u < B; ++u) {
+          lo = y[u] < lo ? y[u] : lo;
+          hi = y[u] > hi ? y[u] : hi;
+        }
+        for (const double v : {lo, hi})
+          if (v < e.Lo || v > e.Hi) {
+            int u = A;
+            while (y[u] != v) ++u;
+            e.Take(v, u);
+          }
+        last = B - 1;
+        n += B - A;
+      };
       constexpr int kMask = TRtBlockBounds::kSize - 1;
-      for (; t <= K && (t & kMask) != 0; ++t) take(t);
+      const int aligned = std::min(K + 1, (t + kMask) & ~kMask);
+      takeRange(t, aligned);
+      t = std::max(t, aligned);
       const int b0 = t >> TRtBlockBounds::kShift, b1 = (K + 1) >> TRtBlockBounds::kShift;
       if (b0 < b1) {
         yb->Cover(b0, b1, [&](const TRtBlockBounds::TNode& c, int, int) {
@@ -190,6 +209,8 @@ struct TBlockSource : TRawSource<CheckOutliers> {
         last = t - 1;
         n += (b1 - b0) << TRtBlockBounds::kShift;
       }
+      takeRange(t, K + 1);
+      t = K + 1;
     }
     for (; t <= K; ++t) take(t);
     const int lo = FirstOnPixelOf(J, e.ILo, e.Lo), hi = FirstOnPixelOf(J, e.IHi, e.Hi);
