@@ -398,7 +398,7 @@ void TRtCustomDoubleVector::SetValue(int i, double x) {
   EnsureCount(static_cast<long long>(i) + 1);
   const double old = FArray[i];
   if (i <= FLastCount && old == x) return;
-  fBlockBounds.InvalidateFrom(i);
+  fBlockBounds.InvalidateAt(i);
   bool recount = false;
   if (i < FLastCount) {
     const bool outlier = IsOutlier(i);

@@ -128,11 +128,8 @@ struct TBlockSource : TRawSource<CheckOutliers> {
   bool FiniteY(int A, int B) const {
     const int b1 = B >> TRtBlockBounds::kShift;
     if (b1 >= blocks) return false;
-    for (int b = A >> TRtBlockBounds::kShift; b <= b1; ++b)
-      if (!std::isfinite(yb->Min(b)) || !std::isfinite(yb->Max(b)) ||
-          !MonotoneFrom(this->my, yb->Min(b)))
-        return false;
-    return true;
+    const TRtBlockBounds::TNode n = yb->Bounds(A >> TRtBlockBounds::kShift, b1 + 1);
+    return std::isfinite(n.Min) && std::isfinite(n.Max) && MonotoneFrom(this->my, n.Min);
   }
   // With X ascending: a column at a time, its last pair found by a search on X, its extremes by a
   // scan of the raw Y values (mapped only for the points that are drawn).
@@ -181,24 +178,39 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     };
     ++t;
     if constexpr (!CheckOutliers) {
+      // Pairs A .. B-1: their extremes first, then the first index of a new one.
+      const auto takeRange = [&](int A, int B) {
+        if (A >= B) return;
+        double lo = y[A], hi = y[A];
+        for (int u = A + 1; u < B; ++u) {
+          lo = y[u] < lo ? y[u] : lo;
+          hi = y[u] > hi ? y[u] : hi;
+        }
+        for (const double v : {lo, hi})
+          if (v < e.Lo || v > e.Hi) {
+            int u = A;
+            while (y[u] != v) ++u;
+            e.Take(v, u);
+          }
+        last = B - 1;
+        n += B - A;
+      };
       constexpr int kMask = TRtBlockBounds::kSize - 1;
-      for (; t <= K && (t & kMask) != 0; ++t) take(t);
-      for (; t + kMask <= K; t += kMask + 1) {
-        const int b = t >> TRtBlockBounds::kShift;
-        const double bmin = yb->Min(b), bmax = yb->Max(b);
-        if (bmin < e.Lo) {
-          int u = t;
-          while (y[u] != bmin) ++u;
-          e.Take(bmin, u);
-        }
-        if (bmax > e.Hi) {
-          int u = t;
-          while (y[u] != bmax) ++u;
-          e.Take(bmax, u);
-        }
-        last = t + kMask;
-        n += kMask + 1;
+      const int aligned = std::min(K + 1, (t + kMask) & ~kMask);
+      takeRange(t, aligned);
+      t = std::max(t, aligned);
+      const int b0 = t >> TRtBlockBounds::kShift, b1 = (K + 1) >> TRtBlockBounds::kShift;
+      if (b0 < b1) {
+        yb->Cover(b0, b1, [&](const TRtBlockBounds::TNode& c, int, int) {
+          if (c.Min < e.Lo) e.Take(c.Min, c.IMin);
+          if (c.Max > e.Hi) e.Take(c.Max, c.IMax);
+        });
+        t = b1 << TRtBlockBounds::kShift;
+        last = t - 1;
+        n += (b1 - b0) << TRtBlockBounds::kShift;
       }
+      takeRange(t, K + 1);
+      t = K + 1;
     }
     for (; t <= K; ++t) take(t);
     const int lo = FirstOnPixelOf(J, e.ILo, e.Lo), hi = FirstOnPixelOf(J, e.IHi, e.Hi);
@@ -218,13 +230,13 @@ struct TBlockSource : TRawSource<CheckOutliers> {
                                              : std::numeric_limits<double>::infinity();
     const double* y = this->y;
     constexpr int kMask = TRtBlockBounds::kSize - 1;
+    const auto fits = [&](double Lo, double Hi) { return !(Lo - V > tol || V - Hi > tol); };
+    // Whole blocks J .. I-1 hold no such value where their bounds say so.
+    const int b1 = I >> TRtBlockBounds::kShift;
     for (int t = J; t < I; ++t) {
       if ((t & kMask) == 0 && t + kMask < I) {
-        const int b = t >> TRtBlockBounds::kShift;
-        if (yb->Min(b) - V > tol || V - yb->Max(b) > tol) {
-          t += kMask;
-          continue;
-        }
+        t = yb->FirstFitting(t >> TRtBlockBounds::kShift, b1, fits) << TRtBlockBounds::kShift;
+        if (t >= I) break;
       }
       if (std::abs(y[t] - V) <= tol && this->Has(t) && m.Map(y[t]) == p) return t;
     }

@@ -162,6 +162,56 @@ TEST(RtDoubleVector, BlockBoundsFollowEveryWrite) {
 
 // ---- statistics --------------------------------------------------------------------------------
 
+// The levels above the blocks give, for any stretch of whole blocks, the extremes with the first
+// index of each (ties included), and the first block that may hold a value, after appends, changed
+// values (few and many), inserts and deletes.
+TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
+  TRtDoubleVector v;
+  std::mt19937 r(5);
+  std::uniform_int_distribution<int> level(-40, 40);
+  auto check = [&](const char* step) {
+    int blocks = -1;
+    const TRtBlockBounds* b = v.BlockBounds(blocks);
+    ASSERT_EQ(blocks, v.Count() / TRtBlockBounds::kSize) << step;
+    std::uniform_int_distribution<int> pick(0, blocks - 1);
+    for (int q = 0; q < 300; ++q) {
+      int b0 = pick(r), b1 = pick(r) + 1;
+      if (q == 0) b0 = 0, b1 = blocks;
+      if (b0 >= b1) std::swap(b0, --b1), ++b1;
+      double lo = v.GetValue(b0 * 64), hi = lo;
+      int ilo = b0 * 64, ihi = ilo;
+      for (int j = b0 * 64; j < b1 * 64; ++j) {
+        const double d = v.GetValue(j);
+        if (d < lo) lo = d, ilo = j;
+        if (d > hi) hi = d, ihi = j;
+      }
+      const TRtBlockBounds::TNode n = b->Bounds(b0, b1);
+      ASSERT_EQ(n.Min, lo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.Max, hi) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.IMin, ilo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.IMax, ihi) << step << " " << b0 << ".." << b1;
+      const double at = level(r);
+      int first = b0;
+      while (first < b1 && !(b->Min(first) <= at && at <= b->Max(first))) ++first;
+      ASSERT_EQ(b->FirstFitting(b0, b1, [&](double a, double z) { return a <= at && at <= z; }),
+                first)
+          << step << " " << b0 << ".." << b1 << " " << at;
+    }
+  };
+  // Whole numbers, so that equal extremes are common.
+  for (int i = 0; i < 70000; ++i) v.Add(level(r) + (i % 9000 == 0 ? 500 : 0));
+  check("append");
+  for (int i = 70000; i < 70000 + 64 * 17 + 5; ++i) v.Add(level(r));
+  check("append after a query");
+  for (int k = 0; k < 10; ++k) v.SetValue(k * 6001, k % 2 ? 900 : -900);
+  check("a few values changed");
+  for (int k = 0; k < 500; ++k) v.SetValue(k * 131, level(r));
+  check("many values changed");
+  v.Insert(777, 1000);
+  v.Delete(40000, false);
+  check("insert and delete");
+}
+
 TEST(RtVectorStatistics, EmptyVectorHasTheEmptyRange) {
   TRtDoubleVector v;
   ExpectEmptyStatistics(v);

@@ -1,6 +1,8 @@
 #include <QMetaProperty>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -509,6 +511,93 @@ TEST_F(RtSeriesTest, PassingOverBlocksKeepsEveryPoint) {
       draw();
       EXPECT_EQ(resumed, raw.Drawing().Line) << "resumed " << mode << symbols;
     }
+  }
+}
+
+// The drawn line of dense rows, its column extremes taken from the levels of block bounds, equals
+// the pair-by-pair one bit for bit: noise, single spikes, NaN gaps, plateaus whose equal extremes
+// keep their first index, values changed after a paint, and rows appended after a paint.
+TEST_F(RtSeriesTest, ColumnExtremesFromBlockLevelsAreThePairByPairOnes) {
+  struct TCase {
+    const char* name;
+    int count;
+    std::function<double(int, std::mt19937&)> y;
+    std::function<void(TRtDoubleVector&)> edit;
+    // Part of the width the rows take (a small part: tens of thousands of rows a column).
+    double width = 1;
+  };
+  std::normal_distribution<double> noise(0, 1);
+  const TCase cases[] = {
+      {"noise", 1000000, [&](int, std::mt19937& r) { return noise(r); }, nullptr},
+      {"noise, narrow", 1000000, [&](int, std::mt19937& r) { return noise(r); }, nullptr, 1 / 40.0},
+      {"plateaus, narrow", 1000000,
+       [](int i, std::mt19937& r) { return double(r() % 3) + (i / 99999); },
+       [](TRtDoubleVector& v) {
+         for (int k = 0; k < 20; ++k) v.SetValue(4000 + k * 49999, -3);
+       },
+       1 / 40.0},
+      {"spikes", 300000,
+       [&](int i, std::mt19937& r) {
+         return i % 4999 == 0 ? 60.0 : i % 7001 == 0 ? -60.0 : noise(r);
+       },
+       nullptr},
+      {"nan gaps", 300000,
+       [&](int i, std::mt19937& r) {
+         return (i / 1000) % 37 == 5 ? std::numeric_limits<double>::quiet_NaN() : noise(r);
+       },
+       nullptr},
+      {"plateaus", 300000, [](int i, std::mt19937& r) { return double(r() % 5) + (i / 50000); },
+       nullptr},
+      {"changed values", 300000, [&](int, std::mt19937& r) { return noise(r); },
+       [](TRtDoubleVector& v) {
+         for (int k = 0; k < 40; ++k) v.SetValue(1000 + k * 7321, k % 2 ? 9.0 : -9.0);
+       }},
+      {"many changed values", 300000, [&](int, std::mt19937& r) { return noise(r); },
+       [](TRtDoubleVector& v) {
+         for (int k = 0; k < 3000; ++k) v.SetValue(k * 97, 0.5);
+       }},
+  };
+  y.SetStartEnd(TRtAxisEnd::Fixed);
+  y.SetStopEnd(TRtAxisEnd::Fixed);
+  y.SetStart(-5);
+  y.SetStop(5);
+  x.SetStartEnd(TRtAxisEnd::Fixed);
+  x.SetStopEnd(TRtAxisEnd::Fixed);
+  x.SetStart(0);
+  x.SetStop(1.1e6);
+  QImage img(700, 400, QImage::Format_ARGB32_Premultiplied);
+  for (const TCase& c : cases) {
+    std::mt19937 r(3);
+    vx.Clear(false);
+    vy.Clear(false);
+    for (int i = 0; i < c.count; ++i) {
+      vx.Add(i * c.width);
+      vy.Add(c.y(i, r));
+    }
+    TRtPointSeries raw, hooked;
+    BindRawAndHooked(raw, hooked, false);
+    const auto draw = [&] {
+      Update();
+      QPainter p(&img);
+      for (TRtSeries* s : {&raw, &hooked}) s->PaintGr(p);
+    };
+    draw();
+    ASSERT_GT(raw.Drawing().Line.size(), 50u) << c.name;
+    EXPECT_EQ(raw.Drawing().Line, hooked.Drawing().Line) << c.name;
+    if (c.edit) {
+      c.edit(vy);
+      raw.PointsModified();
+      hooked.PointsModified();
+      draw();
+      EXPECT_EQ(raw.Drawing().Line, hooked.Drawing().Line) << c.name << " edited";
+    }
+    for (int i = c.count; i < c.count + 5000; ++i) {
+      vx.Add(i * c.width);
+      vy.Add(c.y(i, r));
+      if (i % 1700 == 0) draw();
+    }
+    draw();
+    EXPECT_EQ(raw.Drawing().Line, hooked.Drawing().Line) << c.name << " appended";
   }
 }
 
