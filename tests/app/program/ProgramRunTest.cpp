@@ -294,15 +294,16 @@ class FurnaceRun : public ProgramRun {
                           << lines;
   }
   // Runs to the end; standard output.
-  std::string Run(const QStringList& extra, const char* mode = "--simulate") {
+  std::string Run(const QStringList& extra, const char* mode = "--simulate",
+                  const char* scale = "50", int timeoutMs = 240000) {
     QProcess p;
     // The thermocouple read every cycle: a loaded machine makes fewer cycles a scaled minute.
     Start(p,
           QStringList{"--sim-furnace", "--set", "RtIntegerEditTemperatureFrequency=1", "--program",
                       QString::fromStdString(File())} +
               extra,
-          "50", mode);
-    EXPECT_TRUE(p.waitForFinished(240000)) << "the run did not end by itself";
+          scale, mode);
+    EXPECT_TRUE(p.waitForFinished(timeoutMs)) << "the run did not end by itself";
     exitCode_ = p.exitCode();
     return p.readAllStandardOutput().toStdString();
   }
@@ -393,11 +394,12 @@ TEST_F(FurnaceRun, ATemperatureAboveTheMaximumIsRefusedBeforeAnythingIsWritten) 
             std::string::npos);
 }
 
-// Three isotherms, unattended: 750, 700 and 650 ºC with four set-points each, on a sealed cell
-// (10 mL, leak 4e-9: the pump holds 150 mV against it; the default cell's leak lets 8 mA hold
-// no more than about 6 mV) with a sample of 1 g, 200 g/mol whose
-// oxygen has Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). Δh_O and Δs_O
-// recovered from the summary at two δ are within 3 % of the sample's own.
+// Three isotherms, unattended: 750, 700 and 650 ºC with four set-points each, on a cell of 3 mL
+// with a tenth of the default leak (the pump holds 150 mV against it; the default leak lets 8 mA
+// hold no more than about 6 mV) and a sample of 1 g, 200 g/mol whose oxygen has
+// Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). The pump only takes oxygen out,
+// so the temperatures go down and the set-points up. Δh_O and Δs_O recovered from the summary
+// at two δ are within 3 % of the sample's own.
 TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
   constexpr double kR = 8.314462618, kDh = -150, kDs = -70;
   const auto ds = [&](double delta) { return kDs + kR * std::log(delta / (3 - delta)); };
@@ -406,18 +408,20 @@ TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
   const double start =
       3 / (1 + std::exp(-(kDh * 1e3 / t0 - kDs - 0.5 * kR * std::log(0.2095)) / kR));
   WriteSettings(
-      "Furnace hold=1\r\nFurnace time limit=30\r\nCell gas volume (mL)=10\r\n"
-      "Cell leak (mol/s/bar)=4e-9\r\nSample mass (g)=1\r\n"
+      "Furnace hold=1\r\nFurnace time limit=30\r\nCell gas volume (mL)=3\r\n"
+      "Cell leak (mol/s/bar)=4e-8\r\nSample mass (g)=1\r\n"
       "Sample molar mass (g/mol)=200\r\nSample delta at start=" +
       QString::number(start, 'g', 17).toStdString() + "\r\n");
   WriteFurnaceProgram(
-      "0.045;2;60;0.02;1;1;750\n0.055;2;30;0.02;1;1;\n0.065;2;30;0.02;1;1;\n0.080;2;30;0.02;1;1;\n"
-      "0.080;2;30;0.02;1;1;700\n0.090;2;30;0.02;1;1;\n0.100;2;30;0.02;1;1;\n0.115;2;30;0.02;1;1;\n"
-      "0.115;2;30;0.02;1;1;650\n0.125;2;30;0.02;1;1;\n0.135;2;30;0.02;1;1;\n"
-      "0.150;2;30;0.02;1;1;\n");
-  const std::string out =
-      Run({"--sim-furnace-start", "750", "--sim-furnace-ramp", "25", "--sim-leak", "4e-9",
-           "--sim-sample-dh", "-150", "--sim-sample-ds", "-70"});
+      "0.045;2;60;0.05;1;2;750\n0.055;2;30;0.05;1;2;\n0.065;2;30;0.05;1;2;\n0.080;2;30;0.05;1;2;\n"
+      "0.080;2;30;0.05;1;2;700\n0.090;2;30;0.05;1;2;\n0.100;2;30;0.05;1;2;\n0.115;2;30;0.05;1;2;\n"
+      "0.115;2;30;0.05;1;2;650\n0.125;2;30;0.05;1;2;\n0.135;2;30;0.05;1;2;\n"
+      "0.150;2;30;0.05;1;2;\n");
+  const std::string out = Run(
+      {"--sim-furnace-start", "750", "--sim-furnace-ramp", "25", "--sim-volume", "3", "--sim-leak",
+       "4e-8", "--sim-sample-dh", "-150", "--sim-sample-ds", "-70", "--sim-sample-tau", "30",
+       "--set", "RtDoubleEditProportionalBand=0.005", "--set", "RtDoubleEditIntegral=60"},
+      "--simulate", "60", 280000);
   ASSERT_EQ(exitCode_, 0) << out;
   ASSERT_NE(out.find("Program ended after step 12 of 12\n"), std::string::npos) << out;
   const QStringList files =
