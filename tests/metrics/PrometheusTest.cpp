@@ -415,14 +415,15 @@ TEST(Metrics, TheProgramCountsItsFaultsAndStop) {
       },
       120000))
       << text << program.Log();
-  for (const char* sample :
-       {"\nzenkar_cycles_total 3\n", "\nzenkar_failed_cycles_total 3\n",
-        "\nzenkar_unsaved_rows 3\n", "\nzenkar_run_errors_total 0\n",
-        "\nzenkar_pump_current_amperes ", "\nprocess_open_fds ", "\nprocess_cpu_seconds_total "})
+  for (const char* sample : {"\nzenkar_cycles_total 3\n", "\nzenkar_failed_cycles_total 3\n",
+                             "\nzenkar_unsaved_rows 3\n", "\nzenkar_run_errors_total 0\n",
+                             "\nprocess_open_fds ", "\nprocess_cpu_seconds_total "})
     EXPECT_NE(text.find(sample), std::string::npos) << sample << "\n" << text;
   EXPECT_EQ(text.find("\nzenkar_saves_failed_total 0\n"), std::string::npos) << text;
-  // The multimeter's reading failed: no sensor voltage rather than a made-up 0.
-  EXPECT_EQ(text.find("zenkar_sensor_voltage_volts"), std::string::npos) << text;
+  // The multimeter's reading failed and the cycle's readings were zeroed: no sensor voltage and
+  // no pump current rather than made-up zeros.
+  for (const char* absent : {"zenkar_sensor_voltage_volts", "zenkar_pump_current_amperes"})
+    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
   EXPECT_NE(program.Stop(), -1);
 }
 

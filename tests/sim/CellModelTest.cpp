@@ -207,6 +207,8 @@ TEST(CellModel, SampleRelaxesWithItsTimeConstant) {
 TEST(CellModel, ThermodynamicSampleFollowsTemperature) {
   CellParameters p;
   p.SampleThermodynamic = true;
+  p.SampleMassG = 1;
+  p.SampleMolarMass = 200;
   CellModel cell(p);
   EXPECT_NEAR(cell.SampleEquilibriumDelta(0.01, 1000 - 273.15), 0.0019867532756244377, 1e-15);
   for (const auto& [celsius, bar] : {std::pair{650.0, 0.2095}, {650.0, 1e-3}, {750.0, 1e-5}}) {

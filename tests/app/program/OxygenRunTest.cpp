@@ -126,7 +126,7 @@ TEST_P(OxygenRun, BlankCalibratesTheCellThenTheSampleOxygenAndDeltaMatchTheBench
   ASSERT_EQ(rows.size(), 4u);
   for (size_t step = 0; step < 4; ++step) {
     SCOPED_TRACE(step + 1);
-    ASSERT_EQ(rows[step].size(), 19u);
+    ASSERT_GE(rows[step].size(), 19u);  // the furnace's set-point after them
     const double released = content[2 * step] - content[2 * step + 1];
     EXPECT_GT(std::fabs(released), 0.5);  // umol
     const double sample = std::atof(rows[step][17].c_str());

@@ -397,9 +397,10 @@ TEST_F(FurnaceRun, ATemperatureAboveTheMaximumIsRefusedBeforeAnythingIsWritten) 
 // Three isotherms, unattended: 750, 700 and 650 ºC with four set-points each, on a cell of 3 mL
 // with a tenth of the default leak (the pump holds 150 mV against it; the default leak lets 8 mA
 // hold no more than about 6 mV) and a sample of 1 g, 200 g/mol whose oxygen has
-// Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). The pump only takes oxygen out,
-// so the temperatures go down and the set-points up. Δh_O and Δs_O recovered from the summary
-// at two δ are within 3 % of the sample's own.
+// Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). The pump only takes oxygen out
+// and the leak brings it back, so each temperature starts near the δ the one before ended at: up
+// at 750 ºC, down at 700 ºC, up at 650 ºC. Δh_O and Δs_O recovered from the summary at two δ are
+// within 3 % of the sample's own.
 TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
   constexpr double kR = 8.314462618, kDh = -150, kDs = -70;
   const auto ds = [&](double delta) { return kDs + kR * std::log(delta / (3 - delta)); };
@@ -414,7 +415,7 @@ TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
       QString::number(start, 'g', 17).toStdString() + "\r\n");
   WriteFurnaceProgram(
       "0.045;2;60;0.05;1;2;750\n0.055;2;30;0.05;1;2;\n0.065;2;30;0.05;1;2;\n0.080;2;30;0.05;1;2;\n"
-      "0.080;2;30;0.05;1;2;700\n0.090;2;30;0.05;1;2;\n0.100;2;30;0.05;1;2;\n0.115;2;30;0.05;1;2;\n"
+      "0.115;2;30;0.05;1;2;700\n0.100;2;30;0.05;1;2;\n0.090;2;30;0.05;1;2;\n0.080;2;30;0.05;1;2;\n"
       "0.115;2;30;0.05;1;2;650\n0.125;2;30;0.05;1;2;\n0.135;2;30;0.05;1;2;\n"
       "0.150;2;30;0.05;1;2;\n");
   const std::string out = Run(
