@@ -15,85 +15,9 @@
 #include <vector>
 
 #include "platform/FormatSettings.h"
-#include "program/SummaryTable.h"
-#include "tests/app/window/WindowFixture.h"
+#include "tests/app/program/ProgramRunFixture.h"
 
 namespace {
-
-using wintest::WaitUntil;
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::stringstream in(s);
-  for (std::string item; std::getline(in, item, sep);) out.push_back(item);
-  return out;
-}
-
-class ProgramRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wintest::App();
-    ASSERT_TRUE(dir_.isValid());
-  }
-  void WriteProgram(const std::string& lines) {
-    std::ofstream(File()) << "# written by the test\n"
-                             "Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;"
-                             "RateWindowMinutes\n"
-                          << lines;
-  }
-  std::string File() const { return dir_.filePath("program.txt").toStdString(); }
-  // mode: "--simulate-bypass", or "--simulate" with the instrument search.
-  void Start(QProcess& p, const QStringList& extra, const char* scale = "50",
-             const char* mode = "--simulate-bypass") {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    env.insert("TMPDIR", tmp_.path());
-    p.setProcessEnvironment(env);
-    p.start(ZK_PROGRAM_PATH,
-            QStringList{"--base-dir", dir_.path(), "--headless", mode, "--sim-time-scale", scale} +
-                extra);
-  }
-  void WriteSettings(const std::string& lines) {
-    std::ofstream(dir_.filePath("zenkar-pro.ini").toStdString()) << "[Zenkar settings]\r\n"
-                                                                 << lines;
-  }
-  // Reads standard output until it holds text.
-  bool WaitFor(QProcess& p, std::string& out, const std::string& text) {
-    return WaitUntil(
-               [&] {
-                 out += p.readAllStandardOutput().toStdString();
-                 return out.find(text) != std::string::npos || p.state() == QProcess::NotRunning;
-               },
-               120000) &&
-           out.find(text) != std::string::npos;
-  }
-  // The lines of the one summary file, header first.
-  std::vector<std::string> Summary(std::string* name = nullptr) const {
-    const QStringList files =
-        QDir(dir_.filePath("Userdata/Programs")).entryList({"*.txt"}, QDir::Files);
-    if (files.size() != 1) return {};
-    if (name) *name = files.first().toStdString();
-    return Lines(dir_.filePath("Userdata/Programs/" + files.first()));
-  }
-  static std::vector<std::string> Lines(const QString& path) {
-    std::ifstream f(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    std::vector<std::string> lines = Split(s.str(), '\n');
-    for (std::string& l : lines)
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-    return lines;
-  }
-  // A number of the record ("Key=value"); -1 when it has none.
-  double RecordNumber(const std::string& key) const {
-    for (const std::string& l : Lines(dir_.filePath("Userdata/Programs/Running.ini")))
-      if (l.rfind(key + "=", 0) == 0) return std::atof(l.c_str() + key.size() + 1);
-    return -1;
-  }
-  bool Recorded() const { return QFile::exists(dir_.filePath("Userdata/Programs/Running.ini")); }
-
-  QTemporaryDir dir_, tmp_;
-};
 
 // Two steps on a cell with a sample (0.25 mL of gas against a sample that takes up 150 umol of
 // oxygen per decade of pressure, time constant 1 min; a tight cell, leak 1e-7), forty times
@@ -219,7 +143,9 @@ TEST_F(ProgramRun, EachProgramHasItsOwnSummaryAndNoLineIsLostUnsaid) {
     EXPECT_EQ(lines[0].rfind("Step;", 0), 0u);
   }
   // Both in one minute: "<minute>.txt" and "<minute>_2.txt" (two minutes: nothing to check).
-  if (files[0].left(16) == files[1].left(16)) EXPECT_EQ(files[1].mid(16).toStdString(), "_2.txt");
+  if (files[0].left(16) == files[1].left(16)) {
+    EXPECT_EQ(files[1].mid(16).toStdString(), "_2.txt");
+  }
 
   QDir(dir_.filePath("Userdata/Programs")).removeRecursively();
   std::ofstream(dir_.filePath("Userdata/Programs").toStdString()) << "in the way\n";
@@ -283,32 +209,6 @@ TEST_F(ProgramRun, AProgramFileThatCannotBeReadEndsTheRunAtOnce) {
             std::string::npos);
   EXPECT_FALSE(QDir(dir_.filePath("Userdata")).exists());
 }
-
-// Programs with furnace temperatures on the bench's furnace controller (at 700 ºC, 10 ºC/min,
-// a lag of 2 min), found by the instrument search; the band is ±2 ºC, held for 1 min.
-class FurnaceRun : public ProgramRun {
- protected:
-  void WriteFurnaceProgram(const std::string& lines) {
-    std::ofstream(File()) << "Setpoint(V);MinMinutes;MaxMinutes;RateLimit(mA/min);HoldMinutes;"
-                             "RateWindowMinutes;Furnace(\u00BAC)\n"
-                          << lines;
-  }
-  // Runs to the end; standard output.
-  std::string Run(const QStringList& extra, const char* mode = "--simulate",
-                  const char* scale = "50", int timeoutMs = 240000) {
-    QProcess p;
-    // The thermocouple read every cycle: a loaded machine makes fewer cycles a scaled minute.
-    Start(p,
-          QStringList{"--sim-furnace", "--set", "RtIntegerEditTemperatureFrequency=1", "--program",
-                      QString::fromStdString(File())} +
-              extra,
-          scale, mode);
-    EXPECT_TRUE(p.waitForFinished(timeoutMs)) << "the run did not end by itself";
-    exitCode_ = p.exitCode();
-    return p.readAllStandardOutput().toStdString();
-  }
-  int exitCode_ = -1;
-};
 
 // 700 ºC, the same again (the empty field), then 720 ºC: each temperature is written, held, and
 // only then the step's clock starts; the summary gives each step's furnace set-point.
@@ -392,57 +292,6 @@ TEST_F(FurnaceRun, ATemperatureAboveTheMaximumIsRefusedBeforeAnythingIsWritten) 
                 "Message box: Step 1: furnace temperature 700 \u00BAC, but there is no furnace "
                 "controller (\"Furnace port\" in the settings file); nothing was written\n"),
             std::string::npos);
-}
-
-// Three isotherms, unattended: 750, 700 and 650 ºC with four set-points each, on a cell of 3 mL
-// with a tenth of the default leak (the pump holds 150 mV against it; the default leak lets 8 mA
-// hold no more than about 6 mV) and a sample of 1 g, 200 g/mol whose oxygen has
-// Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). The pump only takes oxygen out
-// and the leak brings it back, so each temperature starts near the δ the one before ended at: up
-// at 750 ºC, down at 700 ºC, up at 650 ºC. Δh_O and Δs_O recovered from the summary at two δ are
-// within 3 % of the sample's own.
-TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
-  constexpr double kR = 8.314462618, kDh = -150, kDs = -70;
-  const auto ds = [&](double delta) { return kDs + kR * std::log(delta / (3 - delta)); };
-  // δ in air at 750 ºC, where the run starts: (R/2) ln p = Δh/T - Δs(δ).
-  const double t0 = 750 + 273.15;
-  const double start =
-      3 / (1 + std::exp(-(kDh * 1e3 / t0 - kDs - 0.5 * kR * std::log(0.2095)) / kR));
-  WriteSettings(
-      "Furnace hold=1\r\nFurnace time limit=30\r\nCell gas volume (mL)=3\r\n"
-      "Cell leak (mol/s/bar)=4e-8\r\nSample mass (g)=1\r\n"
-      "Sample molar mass (g/mol)=200\r\nSample delta at start=" +
-      QString::number(start, 'g', 17).toStdString() + "\r\n");
-  WriteFurnaceProgram(
-      "0.045;2;60;0.05;1;2;750\n0.055;2;30;0.05;1;2;\n0.065;2;30;0.05;1;2;\n0.080;2;30;0.05;1;2;\n"
-      "0.115;2;30;0.05;1;2;700\n0.100;2;30;0.05;1;2;\n0.090;2;30;0.05;1;2;\n0.080;2;30;0.05;1;2;\n"
-      "0.115;2;30;0.05;1;2;650\n0.125;2;30;0.05;1;2;\n0.135;2;30;0.05;1;2;\n"
-      "0.150;2;30;0.05;1;2;\n");
-  const std::string out = Run(
-      {"--sim-furnace-start", "750", "--sim-furnace-ramp", "25", "--sim-volume", "3", "--sim-leak",
-       "4e-8", "--sim-sample-dh", "-150", "--sim-sample-ds", "-70", "--sim-sample-tau", "30",
-       "--set", "RtDoubleEditProportionalBand=0.005", "--set", "RtDoubleEditIntegral=60"},
-      "--simulate", "60", 280000);
-  ASSERT_EQ(exitCode_, 0) << out;
-  ASSERT_NE(out.find("Program ended after step 12 of 12\n"), std::string::npos) << out;
-  const QStringList files =
-      QDir(dir_.filePath("Userdata/Programs")).entryList({"*.txt"}, QDir::Files);
-  ASSERT_EQ(files.size(), 1);
-  const TSummaryRead read =
-      ReadSummaryFile(dir_.filePath("Userdata/Programs/" + files.first()).toStdString());
-  ASSERT_TRUE(read.Ok) << read.Error;
-  std::vector<std::string> notes;
-  const std::vector<TIsothermRun> runs = IsothermRuns(read.Table, "run", notes);
-  ASSERT_EQ(runs.size(), 3u) << out;
-  const TThermodynamicsResult fit =
-      OxygenThermodynamics(FitIsotherms(runs, notes), {0.0025, 0.0035});
-  ASSERT_EQ(fit.Rows.size(), 2u);
-  for (const TOxygenThermodynamics& row : fit.Rows) {
-    SCOPED_TRACE(row.Delta);
-    EXPECT_EQ(row.Temperatures, 3);
-    EXPECT_NEAR(row.DhKJPerMol, kDh, 0.03 * std::fabs(kDh)) << out;
-    EXPECT_NEAR(row.DsJPerMolK, ds(row.Delta), 0.03 * std::fabs(ds(row.Delta))) << out;
-  }
 }
 
 }  // namespace
