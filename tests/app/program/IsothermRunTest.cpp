@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@ namespace {
 // Δh_O = -150 kJ/mol and Δs_O = -70 J/(mol K) + R ln(δ/(3 - δ)). The pump only takes oxygen out
 // and the leak brings it back, so each temperature starts near the δ the one before ended at: up
 // at 750 ºC, down at 700 ºC, up at 650 ºC. Δh_O and Δs_O recovered from the summary at two δ are
-// within 10 % of the sample's own.
+// within 3 % of the sample's own. The instruments at fixed addresses: after the search their
+// read time-out is 1000 ms, which at this scale the pseudo-terminals' real latency, counted fifty
+// times, often overruns, so that the temperatures would go missing.
 TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
   constexpr double kR = 8.314462618, kDh = -150, kDs = -70;
-  // Quiet runs give 1-2 %, loaded ones up to 6 %: scaled fifty times, the thermocouple's
-  // readings often miss their time-outs (40 ms of real time), and a step without one takes the
-  // last temperature measured, which after a change of the furnace is the old one.
-  constexpr double kTolerance = 0.10;
   const auto ds = [&](double delta) { return kDs + kR * std::log(delta / (3 - delta)); };
   // δ in air at 750 ºC, where the run starts: (R/2) ln p = Δh/T - Δs(δ).
   const double t0 = 750 + 273.15;
@@ -44,7 +43,7 @@ TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
       {"--sim-furnace-start", "750", "--sim-furnace-ramp", "25", "--sim-volume", "3", "--sim-leak",
        "4e-8", "--sim-sample-dh", "-150", "--sim-sample-ds", "-70", "--sim-sample-tau", "30",
        "--set", "RtDoubleEditProportionalBand=0.005", "--set", "RtDoubleEditIntegral=60"},
-      "--simulate", "50", 285000);
+      "--simulate-bypass", "50", 285000);
   ASSERT_EQ(exitCode_, 0) << out;
   ASSERT_NE(out.find("Program ended after step 12 of 12\n"), std::string::npos) << out;
   const QStringList files =
@@ -64,8 +63,10 @@ TEST_F(FurnaceRun, ThreeIsothermsGiveTheSamplesEnthalpyAndEntropy) {
   for (const TOxygenThermodynamics& row : fit.Rows) {
     SCOPED_TRACE(row.Delta);
     EXPECT_EQ(row.Temperatures, 3);
-    EXPECT_NEAR(row.DhKJPerMol, kDh, kTolerance * std::fabs(kDh)) << summary;
-    EXPECT_NEAR(row.DsJPerMolK, ds(row.Delta), kTolerance * std::fabs(ds(row.Delta))) << summary;
+    std::cout << "delta " << row.Delta << ": dh_O " << row.DhKJPerMol << " kJ/mol, ds_O "
+              << row.DsJPerMolK << " J/(mol K), the sample's " << ds(row.Delta) << "\n";
+    EXPECT_NEAR(row.DhKJPerMol, kDh, 0.03 * std::fabs(kDh)) << summary;
+    EXPECT_NEAR(row.DsJPerMolK, ds(row.Delta), 0.03 * std::fabs(ds(row.Delta))) << summary;
   }
 }
 
