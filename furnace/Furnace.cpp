@@ -98,29 +98,9 @@ void TFurnace::SetSettings(const TFurnaceSettings& v) {
   fPort.SetPort(v.Port);
 }
 
-bool TFurnace::Debug() const {
-  std::lock_guard lock(fMutex);
-  return fPort.Debug();
-}
-
-void TFurnace::SetDebug(bool v) {
-  std::lock_guard lock(fMutex);
-  fPort.SetDebug(v);
-}
-
-uint32_t TFurnace::ReadoutTimeoutMS() const {
-  std::lock_guard lock(fMutex);
-  return fPort.ReadoutTimeoutMS();
-}
-
 void TFurnace::SetReadoutTimeoutMS(uint32_t v) {
   std::lock_guard lock(fMutex);
   fPort.SetReadoutTimeoutMS(v);
-}
-
-uint32_t TFurnace::WindowsReadLoopTimeoutMS() const {
-  std::lock_guard lock(fMutex);
-  return fPort.WindowsReadLoopTimeoutMS();
 }
 
 void TFurnace::SetWindowsReadLoopTimeoutMS(uint32_t v) {
@@ -128,19 +108,9 @@ void TFurnace::SetWindowsReadLoopTimeoutMS(uint32_t v) {
   fPort.SetWindowsReadLoopTimeoutMS(v);
 }
 
-int TFurnace::WriteAttempts() const {
-  std::lock_guard lock(fMutex);
-  return fWriteAttempts;
-}
-
 void TFurnace::SetWriteAttempts(int v) {
   std::lock_guard lock(fMutex);
   fWriteAttempts = std::max(v, 1);
-}
-
-uint32_t TFurnace::RetryPauseMS() const {
-  std::lock_guard lock(fMutex);
-  return fRetryPauseMS;
 }
 
 void TFurnace::SetRetryPauseMS(uint32_t v) {
