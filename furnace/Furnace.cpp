@@ -35,6 +35,11 @@ std::string CheckFrame(const std::string& reply, uint8_t address, uint8_t functi
   return {};
 }
 
+// A register's count in ºC; temperatures below 0 ºC come as two's complement.
+double CountToCelsius(uint16_t count, double scale) {
+  return static_cast<int16_t>(count) / scale;
+}
+
 std::string Celsius(double c) {
   return FloatToStr(c) + " ºC";
 }
@@ -131,8 +136,7 @@ TFurnaceResult TFurnace::ReadRegister(uint32_t reg) {
   std::vector<uint16_t> values;
   if (r.Status.empty()) r.Status = CheckReadReply(r.Response, fSettings.Address, 1, values);
   result.Status = r.Status;
-  // Temperatures below 0 ºC come as two's complement.
-  if (result.Ok()) result.TemperatureC = static_cast<int16_t>(values[0]) / fSettings.Scale;
+  if (result.Ok()) result.TemperatureC = CountToCelsius(values[0], fSettings.Scale);
   return result;
 }
 
@@ -181,7 +185,7 @@ TFurnaceResult TFurnace::WriteSetpoint(double setpointC) {
     if (!failure.empty()) continue;
     const TFurnaceResult back = ReadRegister(fSettings.SetpointRegister);
     failure = back.Status;
-    if (failure.empty() && back.TemperatureC != static_cast<int16_t>(value) / fSettings.Scale)
+    if (failure.empty() && back.TemperatureC != CountToCelsius(value, fSettings.Scale))
       failure = FurnaceStatus::ReadsBackAs(back.TemperatureC);
     if (failure.empty()) return back;
   }
