@@ -143,6 +143,14 @@ std::vector<TTemperatureReading> Series(std::initializer_list<R> readings) {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
+// The hold after these readings, in the order they were taken.
+TFurnaceHold HoldAfter(const std::vector<TTemperatureReading>& readings,
+                       const TReachCriteria& criteria) {
+  TFurnaceHold hold;
+  for (const TTemperatureReading& r : readings) hold = NextHold(hold, r, criteria);
+  return hold;
+}
+
 TEST(FurnaceHold, BandAndHoldOverTimedReadings) {
   const TReachCriteria tenMinutes{700, 2, 600};
   struct Case {
@@ -165,14 +173,14 @@ TEST(FurnaceHold, BandAndHoldOverTimedReadings) {
            Case{"time going back starts afresh", Series({{1000, 700}, {400, 700}, {900, 700}}),
                 false, 500},
        }) {
-    TFurnaceHold hold;
-    for (const TTemperatureReading& r : c.readings) hold = NextHold(hold, r, tenMinutes);
-    EXPECT_EQ(FurnaceReached(c.readings, tenMinutes), c.reached) << c.what;
+    const TFurnaceHold hold = HoldAfter(c.readings, tenMinutes);
+    EXPECT_EQ(Reached(hold, tenMinutes), c.reached) << c.what;
     EXPECT_EQ(HeldSeconds(hold), c.held) << c.what;
   }
   // No hold time: the first reading in the band will do.
-  EXPECT_TRUE(FurnaceReached(Series({{5, 750}}), {751, 2, 0}));
-  EXPECT_FALSE(FurnaceReached(Series({{5, 750}}), {755, 2, 0}));
+  const TReachCriteria near{751, 2, 0}, far{755, 2, 0};
+  EXPECT_TRUE(Reached(HoldAfter(Series({{5, 750}}), near), near));
+  EXPECT_FALSE(Reached(HoldAfter(Series({{5, 750}}), far), far));
 }
 
 // --- Replies ----------------------------------------------------------------------------------
