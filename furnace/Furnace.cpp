@@ -35,6 +35,11 @@ std::string CheckFrame(const std::string& reply, uint8_t address, uint8_t functi
   return {};
 }
 
+// A register's count in ºC; temperatures below 0 ºC come as two's complement.
+double CountToCelsius(uint16_t count, double scale) {
+  return static_cast<int16_t>(count) / scale;
+}
+
 std::string Celsius(double c) {
   return FloatToStr(c) + " ºC";
 }
@@ -98,29 +103,9 @@ void TFurnace::SetSettings(const TFurnaceSettings& v) {
   fPort.SetPort(v.Port);
 }
 
-bool TFurnace::Debug() const {
-  std::lock_guard lock(fMutex);
-  return fPort.Debug();
-}
-
-void TFurnace::SetDebug(bool v) {
-  std::lock_guard lock(fMutex);
-  fPort.SetDebug(v);
-}
-
-uint32_t TFurnace::ReadoutTimeoutMS() const {
-  std::lock_guard lock(fMutex);
-  return fPort.ReadoutTimeoutMS();
-}
-
 void TFurnace::SetReadoutTimeoutMS(uint32_t v) {
   std::lock_guard lock(fMutex);
   fPort.SetReadoutTimeoutMS(v);
-}
-
-uint32_t TFurnace::WindowsReadLoopTimeoutMS() const {
-  std::lock_guard lock(fMutex);
-  return fPort.WindowsReadLoopTimeoutMS();
 }
 
 void TFurnace::SetWindowsReadLoopTimeoutMS(uint32_t v) {
@@ -128,19 +113,9 @@ void TFurnace::SetWindowsReadLoopTimeoutMS(uint32_t v) {
   fPort.SetWindowsReadLoopTimeoutMS(v);
 }
 
-int TFurnace::WriteAttempts() const {
-  std::lock_guard lock(fMutex);
-  return fWriteAttempts;
-}
-
 void TFurnace::SetWriteAttempts(int v) {
   std::lock_guard lock(fMutex);
   fWriteAttempts = std::max(v, 1);
-}
-
-uint32_t TFurnace::RetryPauseMS() const {
-  std::lock_guard lock(fMutex);
-  return fRetryPauseMS;
 }
 
 void TFurnace::SetRetryPauseMS(uint32_t v) {
@@ -161,8 +136,7 @@ TFurnaceResult TFurnace::ReadRegister(uint32_t reg) {
   std::vector<uint16_t> values;
   if (r.Status.empty()) r.Status = CheckReadReply(r.Response, fSettings.Address, 1, values);
   result.Status = r.Status;
-  // Temperatures below 0 ºC come as two's complement.
-  if (result.Ok()) result.TemperatureC = static_cast<int16_t>(values[0]) / fSettings.Scale;
+  if (result.Ok()) result.TemperatureC = CountToCelsius(values[0], fSettings.Scale);
   return result;
 }
 
@@ -211,7 +185,7 @@ TFurnaceResult TFurnace::WriteSetpoint(double setpointC) {
     if (!failure.empty()) continue;
     const TFurnaceResult back = ReadRegister(fSettings.SetpointRegister);
     failure = back.Status;
-    if (failure.empty() && back.TemperatureC != static_cast<int16_t>(value) / fSettings.Scale)
+    if (failure.empty() && back.TemperatureC != CountToCelsius(value, fSettings.Scale))
       failure = FurnaceStatus::ReadsBackAs(back.TemperatureC);
     if (failure.empty()) return back;
   }

@@ -53,18 +53,11 @@ class TFurnace {
 
   TFurnaceSettings Settings() const;
   void SetSettings(const TFurnaceSettings& v);
-  // Exchange details to the program log.
-  bool Debug() const;
-  void SetDebug(bool v);
   // How long a reply is waited for, and the pause between looks at the port (TSerialPort).
-  uint32_t ReadoutTimeoutMS() const;
   void SetReadoutTimeoutMS(uint32_t v);
-  uint32_t WindowsReadLoopTimeoutMS() const;
   void SetWindowsReadLoopTimeoutMS(uint32_t v);
   // How often a set-point write is tried (at least once), and the pause between the tries.
-  int WriteAttempts() const;
   void SetWriteAttempts(int v);
-  uint32_t RetryPauseMS() const;
   void SetRetryPauseMS(uint32_t v);
 
   TFurnaceResult ReadProcessValue();

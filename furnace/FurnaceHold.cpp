@@ -18,10 +18,3 @@ double HeldSeconds(const TFurnaceHold& hold) {
 bool Reached(const TFurnaceHold& hold, const TReachCriteria& criteria) {
   return hold.InBand && HeldSeconds(hold) >= criteria.HoldS;
 }
-
-bool FurnaceReached(const std::vector<TTemperatureReading>& readings,
-                    const TReachCriteria& criteria) {
-  TFurnaceHold hold;
-  for (const TTemperatureReading& r : readings) hold = NextHold(hold, r, criteria);
-  return Reached(hold, criteria);
-}

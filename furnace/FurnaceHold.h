@@ -3,8 +3,6 @@
 // failed), outside the band or earlier than the one before starts the hold afresh.
 #pragma once
 
-#include <vector>
-
 // One reading of the furnace's temperature, at a time in seconds on a clock of the caller's.
 struct TTemperatureReading {
   double TimeS = 0;
@@ -31,7 +29,3 @@ TFurnaceHold NextHold(const TFurnaceHold& hold, const TTemperatureReading& readi
 // Seconds in the band so far (0 when out of it).
 double HeldSeconds(const TFurnaceHold& hold);
 bool Reached(const TFurnaceHold& hold, const TReachCriteria& criteria);
-
-// Reached after these readings, in the order they were taken.
-bool FurnaceReached(const std::vector<TTemperatureReading>& readings,
-                    const TReachCriteria& criteria);

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -67,6 +68,14 @@ bool CanonicalHost(const std::string& host, std::string& out) {
   if (!inet_ntop(family, bytes, text, sizeof text)) return false;
   out = text;
   return true;
+}
+
+// The system's boot time (btime of /proc/stat), seconds since 1970-01-01 UTC; -1 when unknown.
+double BootTimeSeconds() {
+  std::ifstream system("/proc/stat");
+  for (std::string line; std::getline(system, line);)
+    if (line.rfind("btime ", 0) == 0) return std::strtod(line.c_str() + 6, nullptr);
+  return -1;
 }
 
 }  // namespace
@@ -181,11 +190,7 @@ std::optional<TProcessMetrics> ReadProcessMetrics() {
   std::ifstream statFile("/proc/self/stat");
   std::string stat;
   std::getline(statFile, stat);
-  std::ifstream system("/proc/stat");
-  std::string key;
-  double boot = -1;
-  while (system >> key)
-    if (key == "btime") system >> boot;
+  static const double boot = BootTimeSeconds();
   std::optional<TProcessMetrics> p =
       ParseProcessStat(stat, boot, ::sysconf(_SC_CLK_TCK), ::sysconf(_SC_PAGESIZE));
   DIR* fds = ::opendir("/proc/self/fd");
@@ -203,13 +208,11 @@ std::optional<TProcessMetrics> ReadProcessMetrics() {
 
 std::string ProcessMetricsExposition(const TProcessMetrics& p) {
   std::string out;
-  Family(out, "process_start_time_seconds", "gauge",
-         "Start time of the process, seconds since 1970-01-01 UTC.",
-         MetricsNumber(p.StartTimeSeconds));
+  Gauge(out, "process_start_time_seconds",
+        "Start time of the process, seconds since 1970-01-01 UTC.", p.StartTimeSeconds);
   Family(out, "process_cpu_seconds_total", "counter", "User and system processor time, seconds.",
          MetricsNumber(p.CpuSeconds));
-  Family(out, "process_resident_memory_bytes", "gauge", "Resident memory, bytes.",
-         MetricsNumber(p.ResidentBytes));
+  Gauge(out, "process_resident_memory_bytes", "Resident memory, bytes.", p.ResidentBytes);
   Family(out, "process_open_fds", "gauge", "Open file descriptors.", std::to_string(p.OpenFds));
   Family(out, "process_max_fds", "gauge", "Limit of open file descriptors.",
          std::to_string(p.MaxFds));

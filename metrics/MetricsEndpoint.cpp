@@ -156,7 +156,7 @@ class TGuardedTcpServer : public QTcpServer {
     // of the program, say): try again later.
     connect(this, &QTcpServer::acceptError, this, [this] {
       QTimer::singleShot(kAcceptRetryMs, this, [this] {
-        if (fOpen < fLimits.MaxConnections) resumeAccepting();
+        if (!Full()) resumeAccepting();
       });
     });
   }
@@ -166,7 +166,7 @@ class TGuardedTcpServer : public QTcpServer {
   void Serve(QAbstractHttpServer* http) {
     http->bind(this);
     connect(this, &QTcpServer::newConnection, this, [this] {
-      if (fOpen >= fLimits.MaxConnections) pauseAccepting();
+      if (Full()) pauseAccepting();
     });
   }
 
@@ -177,7 +177,7 @@ class TGuardedTcpServer : public QTcpServer {
       delete socket;
       return;
     }
-    if (fOpen >= fLimits.MaxConnections) {
+    if (Full()) {
       // Accepted in the same round as the one that reached the limit (QTcpServer accepts until
       // the queue is empty): answered and closed at once, so that it costs no descriptor.
       const std::string reply = ConnectionRefusal(TConnectionVerdict::TooMany);
@@ -190,14 +190,16 @@ class TGuardedTcpServer : public QTcpServer {
     auto* watch = new TConnectionWatch(socket, fLimits, fHttp, fRefused);
     fWatches.push_back(watch);
     connect(socket, &QObject::destroyed, this, [this, watch] { Closed(watch); });
-    if (++fOpen == fLimits.MaxConnections) Crowd(true);
+    if (Full()) Crowd(true);
     addPendingConnection(socket);
   }
 
  private:
+  bool Full() const { return static_cast<int>(fWatches.size()) >= fLimits.MaxConnections; }
   void Closed(TConnectionWatch* watch) {
+    const bool wasFull = Full();
     fWatches.erase(std::find(fWatches.begin(), fWatches.end(), watch));
-    if (fOpen-- == fLimits.MaxConnections) {
+    if (wasFull) {
       Crowd(false);
       resumeAccepting();
     }
@@ -209,7 +211,6 @@ class TGuardedTcpServer : public QTcpServer {
   TMetricsLimits fLimits;
   QObject* fHttp;
   std::atomic<uint64_t>& fRefused;
-  int fOpen = 0;
   std::vector<TConnectionWatch*> fWatches;  // one per open connection
 };
 

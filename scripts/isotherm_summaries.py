@@ -29,27 +29,30 @@ def ds_j(delta):
     return -70 + 400 * (delta - 0.025)
 
 
-def log10_po2(delta, celsius):
-    t = celsius + 273.15
+def log10_po2(delta, t):
     return 2 * (dh_kj(delta) * 1000 / t - ds_j(delta)) / (R * math.log(10))
+
+
+def day(hour):
+    return f"2026-12-{10 + hour // 24:02d}"
 
 
 def summary(celsius, deltas, scatter, hour):
     lines = [HEADER]
     previous = 0.005  # δ at the start
+    t = celsius + 273.15
     for i, (delta, noise) in enumerate(zip(deltas, scatter)):
-        t = celsius + 273.15
-        lg = log10_po2(delta, celsius) + noise
+        lg = log10_po2(delta, t) + noise
         po2 = 10 ** lg
         setpoint = R * t / (4 * F) * math.log(P_REF / po2)
         sample = (delta - previous) / 2 * FORMULA_UNITS_UMOL
         previous = delta
         gas, leak = 0.004 * (i + 1), 0.35 + 0.05 * i
         oxygen = sample + gas + leak
+        start = f"{day(hour)} {hour % 24:02d}"
         fields = [
-            str(i + 1), f"{setpoint:.6f}", f"2026-12-{10 + hour // 24:02d} {hour % 24:02d}:00:00",
-            f"2026-12-{10 + hour // 24:02d} {hour % 24:02d}:52:00", "3120", "equilibrium",
-            f"{oxygen * 4 * F * 1e-6:.6f}", f"{oxygen:.4f}", f"{sample + gas:.4f}",
+            str(i + 1), f"{setpoint:.6f}", f"{start}:00:00", f"{start}:52:00", "3120",
+            "equilibrium", f"{oxygen * 4 * F * 1e-6:.6f}", f"{oxygen:.4f}", f"{sample + gas:.4f}",
             f"{leak * 4 * F * 1e-6 / 3120:.3E}", "-0.0008", f"{setpoint:.6f}",
             f"{celsius + 0.1 * (i % 3) - 0.1:.2f}", f"{po2:.6E}", f"{lg:.6f}", f"{gas:.4f}",
             f"{leak:.4f}", f"{sample:.4f}", f"{delta:.6f}"
@@ -65,7 +68,7 @@ def main():
             (700, [0.011, 0.021, 0.031, 0.042], [-0.010, 0.006, -0.012, 0.008], 26),
             (750, [0.012, 0.022, 0.033, 0.045], [0.007, -0.011, 0.009, -0.005], 50)]
     for celsius, deltas, scatter, hour in runs:
-        name = f"{folder}/2026-12-{10 + hour // 24:02d}_{hour % 24:02d}_00.txt"
+        name = f"{folder}/{day(hour)}_{hour % 24:02d}_00.txt"
         with open(name, "wb") as f:
             f.write(summary(celsius, deltas, scatter, hour).encode("cp1252"))
 

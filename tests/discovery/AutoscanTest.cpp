@@ -65,6 +65,15 @@ class AutoscanTest : public ::testing::Test {
     view_ = view.get();
     return std::make_unique<TAutoScan>(std::move(view));
   }
+  // A finished search for furnace controllers only, at addresses 1 to addressLimit.
+  std::unique_ptr<TAutoScan> FurnaceScan(int32_t addressLimit) {
+    auto scan = NewScan();
+    scan->SetSearchForGPIB(false);
+    scan->SetSearchForFurnaces(true);
+    scan->SetModbusScanAddressLimit(addressLimit);
+    scan->ShowForm();
+    return scan;
+  }
 
   discoverytest::IsolatedPortList ports_;
   transporttest::LogCapture log_;
@@ -374,11 +383,7 @@ TEST_F(AutoscanModbus, DeviceAtAddress3AmongSilentAddressesIsFound) {
   ASSERT_GT(modbusNumber, bench_->ComNumber());
   const std::string m = "COM" + std::to_string(modbusNumber);
 
-  auto scan = NewScan();
-  scan->SetSearchForGPIB(false);
-  scan->SetSearchForFurnaces(true);
-  scan->SetModbusScanAddressLimit(4);
-  scan->ShowForm();
+  auto scan = FurnaceScan(4);
   TCommPortList::UnregisterPort(peer_.Port());
 
   const std::string& p = benchPort_;
@@ -417,11 +422,7 @@ TEST_F(AutoscanTest, FurnaceSearchFindsTheSimulatedController) {
   ASSERT_GT(number, 0);
   const std::string f = "COM" + std::to_string(number);
 
-  auto scan = NewScan();
-  scan->SetSearchForGPIB(false);
-  scan->SetSearchForFurnaces(true);
-  scan->SetModbusScanAddressLimit(2);
-  scan->ShowForm();
+  auto scan = FurnaceScan(2);
   const Lines& lines = scan->memo.Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(Lines(lines.end() - 5, lines.end()),

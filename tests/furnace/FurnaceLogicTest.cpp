@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "furnace/Furnace.h"
@@ -28,49 +29,44 @@ TIniFile Ini(std::initializer_list<std::pair<const char*, const char*>> values) 
   return ini;
 }
 
-TEST(FurnaceSettings, MissingKeysGiveTheDefaultsQuietly) {
-  const TFurnaceSettingsResult r = ReadFurnaceSettings(Ini({}), kSection);
-  const TFurnaceSettings& s = r.Settings;
-  EXPECT_TRUE(r.Problems.empty());
-  EXPECT_FALSE(s.Configured());
-  EXPECT_EQ(s.Address, 1u);
-  EXPECT_EQ(s.ProcessValueRegister, 1u);
-  EXPECT_EQ(s.SetpointRegister, 2u);
-  EXPECT_EQ(s.Scale, 10);
-  EXPECT_EQ(s.BandC, 2);
-  EXPECT_EQ(s.HoldMinutes, 10);
-  EXPECT_EQ(s.MaximumC, 1000);
-  EXPECT_EQ(s.TimeLimitMinutes, 180);
-  EXPECT_FALSE(s.Search);
+// The fields, so that whole settings compare and print at once.
+auto Fields(const TFurnaceSettings& s) {
+  return std::tuple(s.Port, s.Address, s.ProcessValueRegister, s.SetpointRegister, s.Scale, s.BandC,
+                    s.HoldMinutes, s.MaximumC, s.TimeLimitMinutes, s.Search);
 }
 
-TEST(FurnaceSettings, EveryKeyIsRead) {
-  const TFurnaceSettingsResult r =
-      ReadFurnaceSettings(Ini({{"furnace PORT", "/dev/ttyUSB1"},  // names in any case
-                               {"Furnace address", "5"},
-                               {"Furnace PV register", "0x100"},
-                               {"Furnace SP register", "257"},
-                               {"Furnace scale", "1"},
-                               {"Furnace band", "1,5"},  // a decimal comma is read as a point
-                               {"Furnace hold", "0"},
-                               {"Furnace maximum", "900"},
-                               {"Furnace time limit", "60"},
-                               {"Furnace search", "yes"}}),
-                          kSection);
-  const TFurnaceSettings& s = r.Settings;
-  EXPECT_EQ(r.Problems, Lines{"Settings file: \"Furnace PV register=0x100\" is not a whole "
-                              "number from 0 to 65535; 1 is used."});
-  EXPECT_EQ(s.Port, "/dev/ttyUSB1");
-  EXPECT_TRUE(s.Configured());
-  EXPECT_EQ(s.Address, 5u);
-  EXPECT_EQ(s.ProcessValueRegister, 1u);
-  EXPECT_EQ(s.SetpointRegister, 257u);
-  EXPECT_EQ(s.Scale, 1);
-  EXPECT_EQ(s.BandC, 1.5);
-  EXPECT_EQ(s.HoldMinutes, 0);
-  EXPECT_EQ(s.MaximumC, 900);
-  EXPECT_EQ(s.TimeLimitMinutes, 60);
-  EXPECT_TRUE(s.Search);
+TEST(FurnaceSettings, EveryKeyIsReadAndMissingOnesGiveTheDefaultsQuietly) {
+  struct Case {
+    const char* what;
+    TIniFile ini;
+    Lines problems;
+    bool configured;
+    // Port, address, PV and SP registers, scale, band, hold, maximum, time limit, search.
+    TFurnaceSettings settings;
+  };
+  for (const Case& c : {
+           Case{"no keys", Ini({}), {}, false, {"", 1, 1, 2, 10, 2, 10, 1000, 180, false}},
+           Case{"every key",
+                Ini({{"furnace PORT", "/dev/ttyUSB1"},  // names in any case
+                     {"Furnace address", "5"},
+                     {"Furnace PV register", "0x100"},
+                     {"Furnace SP register", "257"},
+                     {"Furnace scale", "1"},
+                     {"Furnace band", "1,5"},  // a decimal comma is read as a point
+                     {"Furnace hold", "0"},
+                     {"Furnace maximum", "900"},
+                     {"Furnace time limit", "60"},
+                     {"Furnace search", "yes"}}),
+                {"Settings file: \"Furnace PV register=0x100\" is not a whole number from 0 to "
+                 "65535; 1 is used."},
+                true,
+                {"/dev/ttyUSB1", 5, 1, 257, 1, 1.5, 0, 900, 60, true}},
+       }) {
+    const TFurnaceSettingsResult r = ReadFurnaceSettings(c.ini, kSection);
+    EXPECT_EQ(r.Problems, c.problems) << c.what;
+    EXPECT_EQ(r.Settings.Configured(), c.configured) << c.what;
+    EXPECT_EQ(Fields(r.Settings), Fields(c.settings)) << c.what;
+  }
 }
 
 TEST(FurnaceSettings, UnusableValuesKeepTheDefaultAndSaySo) {
@@ -143,6 +139,14 @@ std::vector<TTemperatureReading> Series(std::initializer_list<R> readings) {
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
+// The hold after these readings, in the order they were taken.
+TFurnaceHold HoldAfter(const std::vector<TTemperatureReading>& readings,
+                       const TReachCriteria& criteria) {
+  TFurnaceHold hold;
+  for (const TTemperatureReading& r : readings) hold = NextHold(hold, r, criteria);
+  return hold;
+}
+
 TEST(FurnaceHold, BandAndHoldOverTimedReadings) {
   const TReachCriteria tenMinutes{700, 2, 600};
   struct Case {
@@ -165,14 +169,14 @@ TEST(FurnaceHold, BandAndHoldOverTimedReadings) {
            Case{"time going back starts afresh", Series({{1000, 700}, {400, 700}, {900, 700}}),
                 false, 500},
        }) {
-    TFurnaceHold hold;
-    for (const TTemperatureReading& r : c.readings) hold = NextHold(hold, r, tenMinutes);
-    EXPECT_EQ(FurnaceReached(c.readings, tenMinutes), c.reached) << c.what;
+    const TFurnaceHold hold = HoldAfter(c.readings, tenMinutes);
+    EXPECT_EQ(Reached(hold, tenMinutes), c.reached) << c.what;
     EXPECT_EQ(HeldSeconds(hold), c.held) << c.what;
   }
   // No hold time: the first reading in the band will do.
-  EXPECT_TRUE(FurnaceReached(Series({{5, 750}}), {751, 2, 0}));
-  EXPECT_FALSE(FurnaceReached(Series({{5, 750}}), {755, 2, 0}));
+  const TReachCriteria near{751, 2, 0}, far{755, 2, 0};
+  EXPECT_TRUE(Reached(HoldAfter(Series({{5, 750}}), near), near));
+  EXPECT_FALSE(Reached(HoldAfter(Series({{5, 750}}), far), far));
 }
 
 // --- Replies ----------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-constexpr uint32_t kSlave = 3;
+constexpr uint32_t kSlave = modbustest::PymodbusPeer::kAddress;
 constexpr uint32_t kSilent = 4;
 constexpr const char* kTimeout = "Timeout while waiting for response";
 
