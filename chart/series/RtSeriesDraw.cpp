@@ -216,31 +216,37 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   }
 }
 
-// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase], at
-// most 64 pixels wide, else false) on Target, a premultiplied image, within its device rectangle
-// Clip, in order, as drawImage would. A pixel that a later stamp covers opaquely is not blended:
-// it would be overwritten. A pass from the last stamp back finds the pixels each stamp shows, a
-// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones. False,
-// with Target untouched, when that finds too many.
+// The row masks of a stamp picture: per row a bit per column, for pixels with ink and for opaque
+// pixels; left empty for a picture wider than 64 pixels.
+void StampMasks(const QImage& Pic, std::vector<std::uint64_t>& Ink,
+                std::vector<std::uint64_t>& Opaque) {
+  Ink.clear();
+  Opaque.clear();
+  if (Pic.width() > 64 || Pic.format() != QImage::Format_ARGB32_Premultiplied) return;
+  for (int y = 0; y < Pic.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(Pic.constScanLine(y));
+    std::uint64_t i = 0, o = 0;
+    for (int x = 0; x < Pic.width(); ++x) {
+      i |= std::uint64_t(line[x] != 0) << x;
+      o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
+    }
+    Ink.push_back(i);
+    Opaque.push_back(o);
+  }
+}
+
+// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase] and
+// their StampMasks Ink[Phase] and Opaque[Phase], else false) on Target, a premultiplied image,
+// within its device rectangle Clip, in order, as drawImage would. A pixel that a later stamp
+// covers opaquely is not blended: it would be overwritten. A pass from the last stamp back finds
+// the pixels each stamp shows, a row of a stamp at a time against a bit map of the pixels sealed
+// by later opaque ones. False, with Target untouched, when that finds too many.
 bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
+                 const std::vector<std::uint64_t>* Ink, const std::vector<std::uint64_t>* Opaque,
                  const std::vector<TRtStampAt>& Stamps) {
   constexpr int kPhases = 16;
-  // Per picture row, a bit per column: pixels with ink, opaque pixels.
-  std::vector<std::uint64_t> ink[kPhases], opaque[kPhases];
-  for (int k = 0; k < kPhases; ++k) {
-    const QImage& pic = Pics[k];
-    if (pic.width() > 64 || pic.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    for (int y = 0; y < pic.height(); ++y) {
-      const QRgb* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
-      std::uint64_t i = 0, o = 0;
-      for (int x = 0; x < pic.width(); ++x) {
-        i |= std::uint64_t(line[x] != 0) << x;
-        o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
-      }
-      ink[k].push_back(i);
-      opaque[k].push_back(o);
-    }
-  }
+  for (int k = 0; k < kPhases; ++k)
+    if (Ink[k].empty()) return false;
   const QRect clip = Clip & Target.rect();
   if (clip.isEmpty()) return true;
   // One word more per row, so that 64 bits from any column of the row can be read.
@@ -290,9 +296,9 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
     for (int y = y0; y < y1; ++y) {
       std::uint64_t* row = &sealed[std::size_t(y - clip.top()) * std::size_t(words)];
       const int py = y - sy;
-      std::uint64_t show = (ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
+      std::uint64_t show = (Ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
       if (!show) continue;
-      seal(row, lx, (opaque[s.Phase][std::size_t(py)] >> skip) & cols);
+      seal(row, lx, (Opaque[s.Phase][std::size_t(py)] >> skip) & cols);
       const QRgb* src = reinterpret_cast<const QRgb*>(pic.constScanLine(py)) + skip;
       QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride) + clip.left() + lx;
       for (; show; show &= show - 1) {
@@ -665,6 +671,7 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
     img = img.copy(ink);
     img.setDevicePixelRatio(dpr);
     fStamps.At[phase] = QPoint(origin - ink.left(), origin - ink.top());
+    StampMasks(img, fStamps.Ink[phase], fStamps.Opaque[phase]);
   }
   fStamps.Key = key;
   return true;
@@ -696,7 +703,8 @@ void TRtSeries::DrawStamps(QPainter& P) {
       whole = r.rectCount() == 1 && QRectF(r.boundingRect()) == P.clipBoundingRect() &&
               QRectF(clip.toAlignedRect()) == clip;
     }
-    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps)) {
+    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, fStamps.Ink,
+                             fStamps.Opaque, d.Stamps)) {
       P.restore();
       return;
     }
