@@ -23,11 +23,11 @@ TRtBlockBounds::TNode Join(const TRtBlockBounds::TNode& a, const TRtBlockBounds:
 
 void TRtBlockBounds::InvalidateAt(int i) {
   const int b = i >> kShift;
-  if (b >= fValid) return;
+  if (b >= fValid || std::find(fDirty.begin(), fDirty.end(), b) != fDirty.end()) return;
+  // Many blocks to repair: they and the ones after them are computed afresh.
   if (fDirty.size() >= kMaxDirty) {
-    InvalidateFrom(*std::min_element(fDirty.begin(), fDirty.end()) << kShift);
+    InvalidateFrom(std::min(b, *std::min_element(fDirty.begin(), fDirty.end())) << kShift);
     fDirty.clear();
-    InvalidateFrom(i);
     return;
   }
   fDirty.push_back(b);
@@ -82,7 +82,6 @@ int TRtBlockBounds::Extend(const double* Data, int Count) {
   for (int b = from; b < whole; ++b) ComputeLeaf(Data, b);
   // Repaired blocks below the new ones, and the nodes above them.
   std::sort(fDirty.begin(), fDirty.end());
-  fDirty.erase(std::unique(fDirty.begin(), fDirty.end()), fDirty.end());
   std::vector<int> dirty;
   for (int b : fDirty)
     if (b < from) {

@@ -21,7 +21,8 @@ class TRtBlockBounds {
     const int b = i > 0 ? i >> kShift : 0;
     if (b < fValid) fValid = b;
   }
-  // The value of element i changed in place.
+  // The value of element i changed in place: its block is repaired on the next Extend (past 64
+  // such blocks, the blocks from the first of them on are computed afresh).
   void InvalidateAt(int i);
   // Computes the blocks of Data[0 .. Count-1] not yet valid; returns how many whole blocks there
   // are. A block holding a NaN gets bounds -inf .. +inf, so no range test ever passes it.
