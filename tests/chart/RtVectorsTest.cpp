@@ -186,10 +186,10 @@ TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
         if (d > hi) hi = d, ihi = j;
       }
       const TRtBlockBounds::TNode n = b->Bounds(b0, b1);
-      ASSERT_EQ(n.Min, lo) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.Max, hi) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.IMin, ilo) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.IMax, ihi) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.Lo, lo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.Hi, hi) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.ILo, ilo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.IHi, ihi) << step << " " << b0 << ".." << b1;
       const double at = level(r);
       int first = b0;
       while (first < b1 && !(b->Min(first) <= at && at <= b->Max(first))) ++first;
