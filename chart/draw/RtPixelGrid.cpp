@@ -7,9 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+qreal RtDeviceScale(const QTransform& T) {
+  return std::sqrt(std::abs(T.determinant()));
+}
+
+qreal RtDeviceWidth(const QPen& Pen, qreal DeviceScale) {
+  return Pen.isCosmetic() ? 1 : Pen.widthF() * DeviceScale;
+}
+
 qreal RtStrokeShift(const QPen& Pen, bool Antialiased, qreal DeviceScale) {
   if (!Antialiased || Pen.style() == Qt::NoPen) return 0;
-  const qreal w = Pen.isCosmetic() ? 1 : Pen.widthF() * DeviceScale;
+  const qreal w = RtDeviceWidth(Pen, DeviceScale);
   return std::fmod(std::floor(std::max<qreal>(w, 1) + 0.5), 2.0) == 1 ? 0.5 : 0;
 }
 
@@ -36,7 +44,7 @@ class TRtPixelGridEngine : public QPaintEngine {
   void updateState(const QPaintEngineState& S) override {
     const DirtyFlags f = S.state();
     if (f & DirtyTransform) {
-      fScale = std::sqrt(std::abs(S.transform().determinant()));
+      fScale = RtDeviceScale(S.transform());
       fTransform = S.transform() * fUnscale;
       fInner.setWorldTransform(fTransform);
       fApplied = 0;

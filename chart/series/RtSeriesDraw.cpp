@@ -351,8 +351,8 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
   const int n = N;
   // Wide is wider than a device pixel (a one-pixel line at a pixel ratio of 2 is wide).
   const QTransform dt = P.deviceTransform();
-  const qreal scale = std::sqrt(std::abs(dt.determinant()));
-  const bool wide = !pen.isCosmetic() && pen.widthF() * scale > 1;
+  const qreal scale = RtDeviceScale(dt);
+  const bool wide = RtDeviceWidth(pen, scale) > 1;
   if (n <= 2 * RtPolylinePiece || !wide || pen.style() != Qt::SolidLine) {
     P.drawPolyline(ToPolygon(Pts, std::size_t(n)));
     return;
