@@ -180,10 +180,6 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   const qreal y0 = std::max<qreal>(R.top(), 0), y1 = std::min<qreal>(R.bottom(), Img.height());
   if (!(x0 < x1 && y0 < y1)) return;
   const int ix0 = int(x0), ix1 = int(std::ceil(x1)), iy0 = int(y0), iy1 = int(std::ceil(y1));
-  // Premultiplied source over the pixel at coverage a (0 .. 255).
-  const auto blend = [C](QRgb& d, int a) {
-    d = a >= 255 ? C : ByteMul(C, a) + ByteMul(d, 255 - a);
-  };
   // Coverage of each column across, then of each row down: a pixel gets their product.
   const int columns = ix1 - ix0;
   // Upright rectangles are a few pixels across; wider ones (a wide pen) in pieces.
@@ -211,7 +207,8 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
     for (int i = 0; i < columns; ++i) {
       const int a =
           down == 1 ? full[std::size_t(i)] : int(down * across[std::size_t(i)] * 255 + 0.5f);
-      if (a > 0) blend(line[i], a);
+      // The colour at coverage a (1 .. 255) over the pixel.
+      if (a > 0) Over(line[i], ByteMul(C, a));
     }
   }
 }
