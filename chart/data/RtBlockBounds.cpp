@@ -60,13 +60,8 @@ int TRtBlockBounds::Extend(const double* Data, int Count) {
   for (int b = from; b < whole; ++b) ComputeLeaf(Data, b);
   // Repaired blocks below the new ones, and the nodes above them.
   std::sort(fDirty.begin(), fDirty.end());
-  std::vector<int> dirty;
-  for (int b : fDirty)
-    if (b < from) {
-      ComputeLeaf(Data, b);
-      dirty.push_back(b);
-    }
-  fDirty.clear();
+  fDirty.erase(std::lower_bound(fDirty.begin(), fDirty.end(), from), fDirty.end());
+  for (int b : fDirty) ComputeLeaf(Data, b);
   int start = from, size = whole, level = 1;
   for (; (size >> kFanShift) > 0; ++level) {
     start >>= kFanShift;
@@ -74,13 +69,14 @@ int TRtBlockBounds::Extend(const double* Data, int Count) {
     if (static_cast<int>(fLevels.size()) < level) fLevels.emplace_back();
     auto& nodes = fLevels[static_cast<unsigned>(level - 1)];
     nodes.resize(static_cast<unsigned>(size));
-    for (int& b : dirty) b >>= kFanShift;
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    for (int j : dirty)
-      if (j < std::min(start, size)) nodes[static_cast<unsigned>(j)] = Group(level, j);
+    for (int& b : fDirty) b >>= kFanShift;
+    fDirty.erase(std::unique(fDirty.begin(), fDirty.end()), fDirty.end());
+    for (int j : fDirty)
+      if (j < start) nodes[static_cast<unsigned>(j)] = Group(level, j);
     for (int j = start; j < size; ++j) nodes[static_cast<unsigned>(j)] = Group(level, j);
   }
   fLevels.resize(static_cast<unsigned>(level - 1));
+  fDirty.clear();
   fValid = whole;
   return whole;
 }
