@@ -164,7 +164,7 @@ TEST(RtDoubleVector, BlockBoundsFollowEveryWrite) {
 
 // The levels above the blocks give, for any stretch of whole blocks, the extremes with the first
 // index of each (ties included), and the first block that may hold a value, after appends, changed
-// values (few and many), inserts and deletes.
+// values (few, many, and many in one block), inserts and deletes.
 TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
   TRtDoubleVector v;
   std::mt19937 r(5);
@@ -207,6 +207,8 @@ TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
   check("a few values changed");
   for (int k = 0; k < 500; ++k) v.SetValue(k * 131, level(r));
   check("many values changed");
+  for (int k = 0; k < 300; ++k) v.SetValue(30000 + k % 64, level(r));
+  check("one block changed many times");
   v.Insert(777, 1000);
   v.Delete(40000, false);
   check("insert and delete");
