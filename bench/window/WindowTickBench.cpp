@@ -123,29 +123,20 @@ BENCHMARK(BM_WindowTickFullPaint)
     ->MinTime(3);
 
 // A week of noisy readings: both graphs drawn afresh from the data, every pixel point stale (as
-// after a zoom, a pan or a resize), into images of their size.
-void BM_WindowWholeRepaintWeekNoisy(benchmark::State& state) {
+// after a zoom, a pan or a resize), into images of their size; at a pixel ratio above 1 into
+// images of that ratio, painted through the pixel grid as the widget paints.
+void WholeRepaintWeekNoisy(benchmark::State& state, qreal Dpr) {
   TWindow w(static_cast<int>(state.range(0)), true);
   TRtGraph2D* graphs[] = {w.Form->RtGraph2DPumpCurrent, w.Form->RtGraph2DSensorVoltage};
   for (auto _ : state) {
     for (TRtGraph2D* g : graphs) {
       g->SeriesModified();
-      benchmark::DoNotOptimize(g->RenderImage());
-    }
-  }
-  state.counters["rows"] = w.Rows;
-}
-BENCHMARK(BM_WindowWholeRepaintWeekNoisy)->Arg(350000)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// The same at a device pixel ratio of 2, painted through the pixel grid as the widget paints.
-void BM_WindowWholeRepaintWeekNoisyRatio2(benchmark::State& state) {
-  TWindow w(static_cast<int>(state.range(0)), true);
-  TRtGraph2D* graphs[] = {w.Form->RtGraph2DPumpCurrent, w.Form->RtGraph2DSensorVoltage};
-  for (auto _ : state) {
-    for (TRtGraph2D* g : graphs) {
-      g->SeriesModified();
-      QImage img(g->size() * 2, QImage::Format_ARGB32_Premultiplied);
-      img.setDevicePixelRatio(2);
+      if (Dpr == 1) {
+        benchmark::DoNotOptimize(g->RenderImage());
+        continue;
+      }
+      QImage img(g->size() * Dpr, QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(Dpr);
       img.fill(Qt::white);
       TRtPixelGridDevice grid(img);
       QPainter p(&grid);
@@ -153,6 +144,15 @@ void BM_WindowWholeRepaintWeekNoisyRatio2(benchmark::State& state) {
     }
   }
   state.counters["rows"] = w.Rows;
+}
+
+void BM_WindowWholeRepaintWeekNoisy(benchmark::State& state) {
+  WholeRepaintWeekNoisy(state, 1);
+}
+BENCHMARK(BM_WindowWholeRepaintWeekNoisy)->Arg(350000)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_WindowWholeRepaintWeekNoisyRatio2(benchmark::State& state) {
+  WholeRepaintWeekNoisy(state, 2);
 }
 BENCHMARK(BM_WindowWholeRepaintWeekNoisyRatio2)
     ->Arg(350000)

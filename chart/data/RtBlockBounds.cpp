@@ -5,29 +5,15 @@
 
 namespace {
 constexpr int kMaxDirty = 64;
-
-// Extremes of two stretches in index order; the first index of an equal extreme stays.
-TRtBlockBounds::TNode Join(const TRtBlockBounds::TNode& a, const TRtBlockBounds::TNode& b) {
-  TRtBlockBounds::TNode n = a;
-  if (b.Min < n.Min) {
-    n.Min = b.Min;
-    n.IMin = b.IMin;
-  }
-  if (b.Max > n.Max) {
-    n.Max = b.Max;
-    n.IMax = b.IMax;
-  }
-  return n;
-}
 }  // namespace
 
 void TRtBlockBounds::InvalidateAt(int i) {
   const int b = i >> kShift;
-  if (b >= fValid) return;
+  if (b >= fValid || std::find(fDirty.begin(), fDirty.end(), b) != fDirty.end()) return;
+  // Many blocks to repair: they and the ones after them are computed afresh.
   if (fDirty.size() >= kMaxDirty) {
-    InvalidateFrom(*std::min_element(fDirty.begin(), fDirty.end()) << kShift);
+    InvalidateFrom(std::min(b, *std::min_element(fDirty.begin(), fDirty.end())) << kShift);
     fDirty.clear();
-    InvalidateFrom(i);
     return;
   }
   fDirty.push_back(b);
@@ -35,37 +21,29 @@ void TRtBlockBounds::InvalidateAt(int i) {
 
 void TRtBlockBounds::ComputeLeaf(const double* Data, int b) {
   const double* p = Data + (static_cast<long long>(b) << kShift);
-  double lo = p[0], hi = p[0];
-  int ilo = 0, ihi = 0;
+  const int first = b << kShift;
+  TNode e(p[0], first);
   bool nan = p[0] != p[0];
   for (int k = 1; k < kSize; ++k) {
-    const double v = p[k];
-    nan |= v != v;
-    if (v < lo) {
-      lo = v;
-      ilo = k;
-    }
-    if (v > hi) {
-      hi = v;
-      ihi = k;
-    }
+    nan |= p[k] != p[k];
+    e.Take(p[k], first + k);
   }
   if (nan) {
-    lo = -std::numeric_limits<double>::infinity();
-    hi = std::numeric_limits<double>::infinity();
+    e.Lo = -std::numeric_limits<double>::infinity();
+    e.Hi = std::numeric_limits<double>::infinity();
   }
   const unsigned u = static_cast<unsigned>(b);
-  fMin[u] = lo;
-  fMax[u] = hi;
-  fIMin[u] = (b << kShift) + ilo;
-  fIMax[u] = (b << kShift) + ihi;
+  fMin[u] = e.Lo;
+  fMax[u] = e.Hi;
+  fIMin[u] = e.ILo;
+  fIMax[u] = e.IHi;
 }
 
 TRtBlockBounds::TNode TRtBlockBounds::Group(int Level, int j) const {
   const int first = j << kFanShift;
   const auto child = [&](int c) { return Level == 1 ? Leaf(c) : Node(Level - 1, c); };
   TNode n = child(first);
-  for (int c = first + 1; c < first + kFan; ++c) n = Join(n, child(c));
+  for (int c = first + 1; c < first + kFan; ++c) n.Take(child(c));
   return n;
 }
 
@@ -82,14 +60,8 @@ int TRtBlockBounds::Extend(const double* Data, int Count) {
   for (int b = from; b < whole; ++b) ComputeLeaf(Data, b);
   // Repaired blocks below the new ones, and the nodes above them.
   std::sort(fDirty.begin(), fDirty.end());
-  fDirty.erase(std::unique(fDirty.begin(), fDirty.end()), fDirty.end());
-  std::vector<int> dirty;
-  for (int b : fDirty)
-    if (b < from) {
-      ComputeLeaf(Data, b);
-      dirty.push_back(b);
-    }
-  fDirty.clear();
+  fDirty.erase(std::lower_bound(fDirty.begin(), fDirty.end(), from), fDirty.end());
+  for (int b : fDirty) ComputeLeaf(Data, b);
   int start = from, size = whole, level = 1;
   for (; (size >> kFanShift) > 0; ++level) {
     start >>= kFanShift;
@@ -97,23 +69,20 @@ int TRtBlockBounds::Extend(const double* Data, int Count) {
     if (static_cast<int>(fLevels.size()) < level) fLevels.emplace_back();
     auto& nodes = fLevels[static_cast<unsigned>(level - 1)];
     nodes.resize(static_cast<unsigned>(size));
-    for (int& b : dirty) b >>= kFanShift;
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    for (int j : dirty)
-      if (j < std::min(start, size)) nodes[static_cast<unsigned>(j)] = Group(level, j);
+    for (int& b : fDirty) b >>= kFanShift;
+    fDirty.erase(std::unique(fDirty.begin(), fDirty.end()), fDirty.end());
+    for (int j : fDirty)
+      if (j < start) nodes[static_cast<unsigned>(j)] = Group(level, j);
     for (int j = start; j < size; ++j) nodes[static_cast<unsigned>(j)] = Group(level, j);
   }
   fLevels.resize(static_cast<unsigned>(level - 1));
+  fDirty.clear();
   fValid = whole;
   return whole;
 }
 
 TRtBlockBounds::TNode TRtBlockBounds::Bounds(int B0, int B1) const {
   TNode n = Leaf(B0);
-  bool first = true;
-  Cover(B0, B1, [&](const TNode& c, int, int) {
-    n = first ? c : Join(n, c);
-    first = false;
-  });
+  Cover(B0, B1, [&](const TNode& c, int, int) { n.Take(c); });
   return n;
 }

@@ -9,6 +9,32 @@
 
 #include <vector>
 
+// The smallest and the largest value taken and the first index of each.
+template <typename T>
+struct TRtExtremes {
+  T Lo{}, Hi{};
+  int ILo = 0, IHi = 0;
+  TRtExtremes() = default;
+  TRtExtremes(T V, int I) : Lo(V), Hi(V), ILo(I), IHi(I) {}
+  TRtExtremes(T L, T H, int IL, int IH) : Lo(L), Hi(H), ILo(IL), IHi(IH) {}
+  void Take(T V, int I) {
+    if (V < Lo) {
+      Lo = V;
+      ILo = I;
+    }
+    if (V > Hi) {
+      Hi = V;
+      IHi = I;
+    }
+  }
+  // Those of a stretch after the ones taken (equal extremes keep their first index: Lo == Hi
+  // comes with ILo == IHi).
+  void Take(const TRtExtremes& O) {
+    Take(O.Lo, O.ILo);
+    Take(O.Hi, O.IHi);
+  }
+};
+
 class TRtBlockBounds {
  public:
   static constexpr int kShift = 6;
@@ -21,7 +47,8 @@ class TRtBlockBounds {
     const int b = i > 0 ? i >> kShift : 0;
     if (b < fValid) fValid = b;
   }
-  // The value of element i changed in place.
+  // The value of element i changed in place: its block is repaired on the next Extend (past 64
+  // such blocks, the blocks from the first of them on are computed afresh).
   void InvalidateAt(int i);
   // Computes the blocks of Data[0 .. Count-1] not yet valid; returns how many whole blocks there
   // are. A block holding a NaN gets bounds -inf .. +inf, so no range test ever passes it.
@@ -31,10 +58,7 @@ class TRtBlockBounds {
   double Max(int b) const { return fMax[static_cast<unsigned>(b)]; }
 
   // Extremes of a stretch, each with the first index holding it.
-  struct TNode {
-    double Min, Max;
-    int IMin, IMax;
-  };
+  using TNode = TRtExtremes<double>;
   // The nodes that cover blocks B0 .. B1-1 exactly, in index order (B1 at most what Extend
   // returned), handed to F(const TNode&, first block, block count).
   template <typename F>
@@ -102,7 +126,7 @@ int TRtBlockBounds::FirstFitting(int B0, int B1, Fits&& Fit) const {
   // The first block under node j of Level that fits, or -1.
   const auto first = [&](const auto& self, int Level, int j) -> int {
     const TNode n = Level == 0 ? Leaf(j) : Node(Level, j);
-    if (!Fit(n.Min, n.Max)) return -1;
+    if (!Fit(n.Lo, n.Hi)) return -1;
     if (Level == 0) return j;
     for (int c = j << kFanShift; c < (j + 1) << kFanShift; ++c)
       if (const int r = self(self, Level - 1, c); r >= 0) return r;

@@ -7,9 +7,17 @@
 #include <algorithm>
 #include <cmath>
 
+qreal RtDeviceScale(const QTransform& T) {
+  return std::sqrt(std::abs(T.determinant()));
+}
+
+qreal RtDeviceWidth(const QPen& Pen, qreal DeviceScale) {
+  return Pen.isCosmetic() ? 1 : Pen.widthF() * DeviceScale;
+}
+
 qreal RtStrokeShift(const QPen& Pen, bool Antialiased, qreal DeviceScale) {
   if (!Antialiased || Pen.style() == Qt::NoPen) return 0;
-  const qreal w = Pen.isCosmetic() ? 1 : Pen.widthF() * DeviceScale;
+  const qreal w = RtDeviceWidth(Pen, DeviceScale);
   return std::fmod(std::floor(std::max<qreal>(w, 1) + 0.5), 2.0) == 1 ? 0.5 : 0;
 }
 
@@ -36,18 +44,16 @@ class TRtPixelGridEngine : public QPaintEngine {
   void updateState(const QPaintEngineState& S) override {
     const DirtyFlags f = S.state();
     if (f & DirtyTransform) {
-      fScale = std::sqrt(std::abs(S.transform().determinant()));
+      fScale = RtDeviceScale(S.transform());
       fTransform = S.transform() * fUnscale;
       fInner.setWorldTransform(fTransform);
       fApplied = 0;
     }
     if (f & DirtyPen) {
-      fPen = S.pen();
-      fInner.setPen(fPen);
+      fInner.setPen(S.pen());
     }
     if (f & DirtyBrush) {
-      fBrush = S.brush();
-      fInner.setBrush(fBrush);
+      fInner.setBrush(S.brush());
     }
     if (f & DirtyBrushOrigin) fInner.setBrushOrigin(S.brushOrigin());
     if (f & DirtyFont) fInner.setFont(S.font());
@@ -67,31 +73,31 @@ class TRtPixelGridEngine : public QPaintEngine {
   }
 
   void drawRects(const QRect* R, int N) override {
-    Shape([&] { fInner.drawRects(R, N); });
+    Shifted([&] { fInner.drawRects(R, N); });
   }
   void drawRects(const QRectF* R, int N) override {
-    Shape([&] { fInner.drawRects(R, N); });
+    Shifted([&] { fInner.drawRects(R, N); });
   }
   void drawLines(const QLine* L, int N) override {
-    Stroke([&] { fInner.drawLines(L, N); });
+    Shifted([&] { fInner.drawLines(L, N); });
   }
   void drawLines(const QLineF* L, int N) override {
-    Stroke([&] { fInner.drawLines(L, N); });
+    Shifted([&] { fInner.drawLines(L, N); });
   }
   void drawEllipse(const QRectF& R) override {
-    Shape([&] { fInner.drawEllipse(R); });
+    Shifted([&] { fInner.drawEllipse(R); });
   }
   void drawEllipse(const QRect& R) override {
-    Shape([&] { fInner.drawEllipse(R); });
+    Shifted([&] { fInner.drawEllipse(R); });
   }
   void drawPath(const QPainterPath& Path) override {
-    Shape([&] { fInner.drawPath(Path); });
+    Shifted([&] { fInner.drawPath(Path); });
   }
   void drawPoints(const QPointF* P, int N) override {
-    Stroke([&] { fInner.drawPoints(P, N); });
+    Shifted([&] { fInner.drawPoints(P, N); });
   }
   void drawPoints(const QPoint* P, int N) override {
-    Stroke([&] { fInner.drawPoints(P, N); });
+    Shifted([&] { fInner.drawPoints(P, N); });
   }
   void drawPolygon(const QPointF* P, int N, PolygonDrawMode Mode) override { Polygon(P, N, Mode); }
   void drawPolygon(const QPoint* P, int N, PolygonDrawMode Mode) override { Polygon(P, N, Mode); }
@@ -130,7 +136,7 @@ class TRtPixelGridEngine : public QPaintEngine {
 
  private:
   qreal Shift() const {
-    return RtStrokeShift(fPen, fInner.testRenderHint(QPainter::Antialiasing), fScale);
+    return RtStrokeShift(fInner.pen(), fInner.testRenderHint(QPainter::Antialiasing), fScale);
   }
   // Moves what follows by Shift device pixels (kept until something needs another shift); the
   // inner painter counts in the image's logical units.
@@ -141,16 +147,10 @@ class TRtPixelGridEngine : public QPaintEngine {
                                         : fTransform * QTransform::fromTranslate(s, s));
     fApplied = Shift;
   }
-  // A primitive without fill.
+  // A primitive moved by its pen's shift: a fill without outline stays in place, one with an
+  // outline moves with it (they stay concentric; the outline covers the fill's half-pixel edges).
   template <typename F>
-  void Stroke(F&& Draw) {
-    Place(Shift());
-    Draw();
-  }
-  // A primitive that may be filled and stroked: a fill alone in place, a fill with an outline
-  // moved with it (they stay concentric; the outline covers the fill's half-pixel edges).
-  template <typename F>
-  void Shape(F&& Draw) {
+  void Shifted(F&& Draw) {
     Place(Shift());
     Draw();
   }
@@ -158,13 +158,13 @@ class TRtPixelGridEngine : public QPaintEngine {
   void Polygon(const Point* P, int N, PolygonDrawMode Mode) {
     switch (Mode) {
       case PolylineMode:
-        Stroke([&] { fInner.drawPolyline(P, N); });
+        Shifted([&] { fInner.drawPolyline(P, N); });
         break;
       case ConvexMode:
-        Shape([&] { fInner.drawConvexPolygon(P, N); });
+        Shifted([&] { fInner.drawConvexPolygon(P, N); });
         break;
       default:
-        Shape([&] {
+        Shifted([&] {
           fInner.drawPolygon(P, N, Mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
         });
         break;
@@ -175,8 +175,6 @@ class TRtPixelGridEngine : public QPaintEngine {
   QPainter fInner;
   QTransform fTransform, fUnscale;
   qreal fApplied = 0, fDpr = 1, fScale = 1;
-  QPen fPen;
-  QBrush fBrush;
 };
 
 TRtPixelGridDevice::TRtPixelGridDevice(QImage& Target)

@@ -39,9 +39,13 @@ class TRtPixelGridDevice : public QPaintDevice {
   std::unique_ptr<TRtPixelGridEngine> fEngine;
 };
 
-// Half a device pixel for a stroke of Pen drawn with antialiasing whose device width (its width
-// times DeviceScale, device pixels per unit; one for a cosmetic pen) rounds to an odd number,
-// else 0.
+// Device pixels per unit under the transform T (to a painter's device).
+qreal RtDeviceScale(const QTransform& T);
+// Width of a stroke of Pen in device pixels at DeviceScale device pixels per unit (one for a
+// cosmetic pen).
+qreal RtDeviceWidth(const QPen& Pen, qreal DeviceScale);
+// Half a device pixel for a stroke of Pen drawn with antialiasing whose device width rounds to an
+// odd number (one at least), else 0.
 qreal RtStrokeShift(const QPen& Pen, bool Antialiased, qreal DeviceScale);
 
 // True when D is a pixel grid (which counts in device pixels, as an image does).

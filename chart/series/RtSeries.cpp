@@ -129,7 +129,7 @@ struct TBlockSource : TRawSource<CheckOutliers> {
     const int b1 = B >> TRtBlockBounds::kShift;
     if (b1 >= blocks) return false;
     const TRtBlockBounds::TNode n = yb->Bounds(A >> TRtBlockBounds::kShift, b1 + 1);
-    return std::isfinite(n.Min) && std::isfinite(n.Max) && MonotoneFrom(this->my, n.Min);
+    return std::isfinite(n.Lo) && std::isfinite(n.Hi) && MonotoneFrom(this->my, n.Lo);
   }
   // With X ascending: a column at a time, its last pair found by a search on X, its extremes by a
   // scan of the raw Y values (mapped only for the points that are drawn).
@@ -201,10 +201,7 @@ struct TBlockSource : TRawSource<CheckOutliers> {
       t = std::max(t, aligned);
       const int b0 = t >> TRtBlockBounds::kShift, b1 = (K + 1) >> TRtBlockBounds::kShift;
       if (b0 < b1) {
-        yb->Cover(b0, b1, [&](const TRtBlockBounds::TNode& c, int, int) {
-          if (c.Min < e.Lo) e.Take(c.Min, c.IMin);
-          if (c.Max > e.Hi) e.Take(c.Max, c.IMax);
-        });
+        yb->Cover(b0, b1, [&](const TRtBlockBounds::TNode& c, int, int) { e.Take(c); });
         t = b1 << TRtBlockBounds::kShift;
         last = t - 1;
         n += (b1 - b0) << TRtBlockBounds::kShift;

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "chart/axes/RtAxis.h"
 #include "chart/core/RtGraphBase.h"
@@ -402,6 +404,9 @@ class TRtSeries : public QObject,
     QString Key;
     QImage Img[16];
     QPoint At[16];
+    // Per row of each picture, a bit per column: pixels with ink, opaque pixels (empty for a
+    // picture wider than 64 pixels).
+    std::vector<std::uint64_t> Ink[16], Opaque[16];
   } fStamps;
   // Bounds of what changed since the last TakeDamage / ClearDamage.
   bool fDamaged = false;

@@ -180,10 +180,6 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
   const qreal y0 = std::max<qreal>(R.top(), 0), y1 = std::min<qreal>(R.bottom(), Img.height());
   if (!(x0 < x1 && y0 < y1)) return;
   const int ix0 = int(x0), ix1 = int(std::ceil(x1)), iy0 = int(y0), iy1 = int(std::ceil(y1));
-  // Premultiplied source over the pixel at coverage a (0 .. 255).
-  const auto blend = [C](QRgb& d, int a) {
-    d = a >= 255 ? C : ByteMul(C, a) + ByteMul(d, 255 - a);
-  };
   // Coverage of each column across, then of each row down: a pixel gets their product.
   const int columns = ix1 - ix0;
   // Upright rectangles are a few pixels across; wider ones (a wide pen) in pieces.
@@ -211,36 +207,43 @@ void FillRect(QImage& Img, const QRectF& R, QRgb C) {
     for (int i = 0; i < columns; ++i) {
       const int a =
           down == 1 ? full[std::size_t(i)] : int(down * across[std::size_t(i)] * 255 + 0.5f);
-      if (a > 0) blend(line[i], a);
+      // The colour at coverage a (1 .. 255) over the pixel.
+      if (a > 0) Over(line[i], ByteMul(C, a));
     }
   }
 }
 
-// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase], at
-// most 64 pixels wide, else false) on Target, a premultiplied image, within its device rectangle
-// Clip, in order, as drawImage would. A pixel that a later stamp covers opaquely is not blended:
-// it would be overwritten. A pass from the last stamp back finds the pixels each stamp shows, a
-// row of a stamp at a time against a bit map of the pixels sealed by later opaque ones. False,
-// with Target untouched, when that finds too many.
+// The row masks of a stamp picture: per row a bit per column, for pixels with ink and for opaque
+// pixels; left empty for a picture wider than 64 pixels.
+void StampMasks(const QImage& Pic, std::vector<std::uint64_t>& Ink,
+                std::vector<std::uint64_t>& Opaque) {
+  Ink.clear();
+  Opaque.clear();
+  if (Pic.width() > 64 || Pic.format() != QImage::Format_ARGB32_Premultiplied) return;
+  for (int y = 0; y < Pic.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(Pic.constScanLine(y));
+    std::uint64_t i = 0, o = 0;
+    for (int x = 0; x < Pic.width(); ++x) {
+      i |= std::uint64_t(line[x] != 0) << x;
+      o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
+    }
+    Ink.push_back(i);
+    Opaque.push_back(o);
+  }
+}
+
+// Lays the stamps (premultiplied pictures Pics[Phase] with their centre pixel at At[Phase] and
+// their StampMasks Ink[Phase] and Opaque[Phase], else false) on Target, a premultiplied image,
+// within its device rectangle Clip, in order, as drawImage would. A pixel that a later stamp
+// covers opaquely is not blended: it would be overwritten. A pass from the last stamp back finds
+// the pixels each stamp shows, a row of a stamp at a time against a bit map of the pixels sealed
+// by later opaque ones. False, with Target untouched, when that finds too many.
 bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QPoint* At,
+                 const std::vector<std::uint64_t>* Ink, const std::vector<std::uint64_t>* Opaque,
                  const std::vector<TRtStampAt>& Stamps) {
   constexpr int kPhases = 16;
-  // Per picture row, a bit per column: pixels with ink, opaque pixels.
-  std::vector<std::uint64_t> ink[kPhases], opaque[kPhases];
-  for (int k = 0; k < kPhases; ++k) {
-    const QImage& pic = Pics[k];
-    if (pic.width() > 64 || pic.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    for (int y = 0; y < pic.height(); ++y) {
-      const QRgb* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
-      std::uint64_t i = 0, o = 0;
-      for (int x = 0; x < pic.width(); ++x) {
-        i |= std::uint64_t(line[x] != 0) << x;
-        o |= std::uint64_t(qAlpha(line[x]) == 255) << x;
-      }
-      ink[k].push_back(i);
-      opaque[k].push_back(o);
-    }
-  }
+  for (int k = 0; k < kPhases; ++k)
+    if (Ink[k].empty()) return false;
   const QRect clip = Clip & Target.rect();
   if (clip.isEmpty()) return true;
   // One word more per row, so that 64 bits from any column of the row can be read.
@@ -290,9 +293,9 @@ bool BlendStamps(QImage& Target, const QRect& Clip, const QImage* Pics, const QP
     for (int y = y0; y < y1; ++y) {
       std::uint64_t* row = &sealed[std::size_t(y - clip.top()) * std::size_t(words)];
       const int py = y - sy;
-      std::uint64_t show = (ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
+      std::uint64_t show = (Ink[s.Phase][std::size_t(py)] >> skip) & cols & ~bitsAt(row, lx);
       if (!show) continue;
-      seal(row, lx, (opaque[s.Phase][std::size_t(py)] >> skip) & cols);
+      seal(row, lx, (Opaque[s.Phase][std::size_t(py)] >> skip) & cols);
       const QRgb* src = reinterpret_cast<const QRgb*>(pic.constScanLine(py)) + skip;
       QRgb* dst = reinterpret_cast<QRgb*>(bits + y * stride) + clip.left() + lx;
       for (; show; show &= show - 1) {
@@ -345,8 +348,8 @@ void RtDrawPolyline(QPainter& P, const TRtPointF* Pts, int N, const QRegion* Cul
   const int n = N;
   // Wide is wider than a device pixel (a one-pixel line at a pixel ratio of 2 is wide).
   const QTransform dt = P.deviceTransform();
-  const qreal scale = std::sqrt(std::abs(dt.determinant()));
-  const bool wide = !pen.isCosmetic() && pen.widthF() * scale > 1;
+  const qreal scale = RtDeviceScale(dt);
+  const bool wide = RtDeviceWidth(pen, scale) > 1;
   if (n <= 2 * RtPolylinePiece || !wide || pen.style() != Qt::SolidLine) {
     P.drawPolyline(ToPolygon(Pts, std::size_t(n)));
     return;
@@ -665,6 +668,7 @@ bool TRtSeries::PrepareStamps(const QPainter& P) {
     img = img.copy(ink);
     img.setDevicePixelRatio(dpr);
     fStamps.At[phase] = QPoint(origin - ink.left(), origin - ink.top());
+    StampMasks(img, fStamps.Ink[phase], fStamps.Opaque[phase]);
   }
   fStamps.Key = key;
   return true;
@@ -696,7 +700,8 @@ void TRtSeries::DrawStamps(QPainter& P) {
       whole = r.rectCount() == 1 && QRectF(r.boundingRect()) == P.clipBoundingRect() &&
               QRectF(clip.toAlignedRect()) == clip;
     }
-    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, d.Stamps)) {
+    if (whole && BlendStamps(*target, clip.toAlignedRect(), fStamps.Img, fStamps.At, fStamps.Ink,
+                             fStamps.Opaque, d.Stamps)) {
       P.restore();
       return;
     }

@@ -273,24 +273,6 @@ class TRtColumnReducer {
   std::size_t fRunOut = 0;
 };
 
-// The smallest and the largest value taken and the first index of each.
-template <typename T>
-struct TRtExtremes {
-  T Lo, Hi;
-  int ILo, IHi;
-  TRtExtremes(T V, int I) : Lo(V), Hi(V), ILo(I), IHi(I) {}
-  void Take(T V, int I) {
-    if (V < Lo) {
-      Lo = V;
-      ILo = I;
-    }
-    if (V > Hi) {
-      Hi = V;
-      IHi = I;
-    }
-  }
-};
-
 // The last index k in I .. Last for which In(k) holds, where In holds on I and on a leading
 // stretch only (the points of one column, X ascending). The search starts at I + Guess - 1 (the
 // length of the column before: evenly spaced X gives columns of about the same length) and widens

@@ -164,7 +164,7 @@ TEST(RtDoubleVector, BlockBoundsFollowEveryWrite) {
 
 // The levels above the blocks give, for any stretch of whole blocks, the extremes with the first
 // index of each (ties included), and the first block that may hold a value, after appends, changed
-// values (few and many), inserts and deletes.
+// values (few, many, and many in one block), inserts and deletes.
 TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
   TRtDoubleVector v;
   std::mt19937 r(5);
@@ -186,10 +186,10 @@ TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
         if (d > hi) hi = d, ihi = j;
       }
       const TRtBlockBounds::TNode n = b->Bounds(b0, b1);
-      ASSERT_EQ(n.Min, lo) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.Max, hi) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.IMin, ilo) << step << " " << b0 << ".." << b1;
-      ASSERT_EQ(n.IMax, ihi) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.Lo, lo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.Hi, hi) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.ILo, ilo) << step << " " << b0 << ".." << b1;
+      ASSERT_EQ(n.IHi, ihi) << step << " " << b0 << ".." << b1;
       const double at = level(r);
       int first = b0;
       while (first < b1 && !(b->Min(first) <= at && at <= b->Max(first))) ++first;
@@ -207,6 +207,8 @@ TEST(RtDoubleVector, BlockLevelsAnswerEveryStretch) {
   check("a few values changed");
   for (int k = 0; k < 500; ++k) v.SetValue(k * 131, level(r));
   check("many values changed");
+  for (int k = 0; k < 300; ++k) v.SetValue(30000 + k % 64, level(r));
+  check("one block changed many times");
   v.Insert(777, 1000);
   v.Delete(40000, false);
   check("insert and delete");

@@ -67,6 +67,21 @@ inline int CountPixels(const QImage& Img, const QRect& Region, const std::functi
   return n;
 }
 
+// Largest difference of two colours in one channel.
+inline int ChannelDiff(QRgb A, QRgb B) {
+  return std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
+                   std::abs(qBlue(A) - qBlue(B)), std::abs(qAlpha(A) - qAlpha(B))});
+}
+
+// Largest ChannelDiff of two pictures of one size, pixel by pixel.
+inline int MostChannelDiff(const QImage& A, const QImage& B) {
+  int most = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x)
+      most = std::max(most, ChannelDiff(A.pixel(x, y), B.pixel(x, y)));
+  return most;
+}
+
 // Two drawings of the same thing compared by their ink (pixels not of the background colour):
 // how many each has, the ink Img gains and loses against Ref (apart, so that they cannot cancel),
 // Img's ink farther than one pixel from all of Ref's (Far), and Ref's strong ink (a channel at

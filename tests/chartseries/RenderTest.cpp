@@ -41,12 +41,6 @@ void NoisySignal(int N, TRtDoubleVector& X, TRtDoubleVector& Y) {
   Y.AddRange(std::span<const double>(ys));
 }
 
-// Largest difference of two colours in one channel.
-int ChannelDiff(QRgb A, QRgb B) {
-  return std::max({std::abs(qRed(A) - qRed(B)), std::abs(qGreen(A) - qGreen(B)),
-                   std::abs(qBlue(A) - qBlue(B)), std::abs(qAlpha(A) - qAlpha(B))});
-}
-
 // Every plotted point of the series drawn as they were before the drawing reduced them: one
 // polyline through all (wide ones in pieces) and a symbol on each.
 QImage DrawEveryPoint(const TTestGraph& G, TRtSeries& S) {
@@ -358,11 +352,7 @@ TEST_F(RtRenderTest, StampedSymbolsAreTheDrawnOnesAtEveryRatio) {
     const QImage drawn = g.RenderOnGrid(c.Dpr);
     SavePng(stamped, QStringLiteral("render-stamped-ratio%1-%2").arg(c.Dpr).arg(int(c.Symbol)));
     // A stamp is blended from its picture, which rounds the smoothed edges a level apart.
-    int most = 0;
-    for (int py = 0; py < stamped.height(); ++py)
-      for (int px = 0; px < stamped.width(); ++px)
-        most = std::max(most, ChannelDiff(stamped.pixel(px, py), drawn.pixel(px, py)));
-    EXPECT_LE(most, 2);
+    EXPECT_LE(MostChannelDiff(stamped, drawn), 2);
     if (c.Symbol != TRtPointSymbol::Circle) continue;
     const qreal shift = RtStrokeShift(QPen(QColor(blue), c.Border), true, c.Dpr);
     const qreal r = 4.5 * c.Dpr;
@@ -461,11 +451,7 @@ TEST_F(RtRenderTest, LayeredWideLinesAreTheirStrokeAtEveryRatio) {
       else
         p.drawPolyline(stairs);
     }
-    int most = 0;
-    for (int py = 0; py < img[0].height(); ++py)
-      for (int px = 0; px < img[0].width(); ++px)
-        most = std::max(most, ChannelDiff(img[0].pixel(px, py), img[1].pixel(px, py)));
-    EXPECT_LE(most, c.Alpha == 255 ? 0 : 1);
+    EXPECT_LE(MostChannelDiff(img[0], img[1]), c.Alpha == 255 ? 0 : 1);
   }
 }
 
