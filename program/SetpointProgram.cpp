@@ -142,9 +142,7 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
 void TSetpointProgram::RestartStep(TDateTime at) {
   if (!fRunning) return;
   fStart = at;
-  fSettled = false;
-  fSettledMinutes = 0;
-  fLastSettled.reset();
+  Unsettle();
   fRate = 0;
   fRateKnown = false;
 }
