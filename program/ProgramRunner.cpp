@@ -11,7 +11,6 @@
 #include "datafiles/DataFiles.h"
 #include "furnace/Furnace.h"
 #include "graphplan/GraphPlan.h"
-#include "platform/CodePage1252.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "program/CellSettings.h"
