@@ -20,5 +20,6 @@ bool WriteCellSettings(const std::string& path, const TCellSettings& cell, std::
 // why the cell cannot be calibrated (then nothing changed).
 TCellFit CalibrateCell(const std::vector<TOxygenBalance>& steps, const std::string& settingsPath,
                        std::string& message);
-// A number as the settings file and the program record take it: decimal point, 15 digits.
+// A number as the settings file, the program files and the program record take it: decimal
+// point whatever the locale, 15 digits.
 std::string SettingNumber(double v);

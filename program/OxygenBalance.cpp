@@ -4,6 +4,7 @@
 
 #include "common/Oxygen.h"
 #include "platform/FormatSettings.h"
+#include "program/ProgramSummary.h"
 
 namespace {
 
@@ -32,22 +33,17 @@ TOxygenBalance StepBalance(const std::vector<TBalanceRow>& rows, const TCellSett
       temperature = r.TemperatureC;
       known = true;
     }
-  const TBalanceRow* lastCurrent = nullptr;
+  TChargeCounter charge;
   bool hasPressure = false;
   double firstPerK = 0, lastPerK = 0, lastP = 0, lastTime = 0;
   int pressures = 0;
-  double charge = 0;
   for (const TBalanceRow& r : rows) {
     if (r.HasTemperature) {
       temperature = r.TemperatureC;
       b.LastTemperatureC = temperature;
       b.HasTemperature = true;
     }
-    if (r.CurrentRead) {
-      if (lastCurrent)
-        charge += (lastCurrent->Current + r.Current) / 2 * (r.Time - lastCurrent->Time) * 86400;
-      lastCurrent = &r;
-    }
+    if (r.CurrentRead) charge.Add(r.Time, r.Current);
     if (!r.SensorRead || !known) continue;
     const double p = NernstPO2(r.SensorVoltage, temperature, cell.ReferencePO2Bar);
     const double perK = p / Kelvin(temperature);
@@ -61,7 +57,7 @@ TOxygenBalance StepBalance(const std::vector<TBalanceRow>& rows, const TCellSett
     lastTime = r.Time;
     ++pressures;
   }
-  b.OxygenMol = OxygenMolOfCharge(charge);
+  b.OxygenMol = charge.OxygenMol();
   b.HasPressure = pressures >= 2;
   if (!b.HasPressure) {
     b.LeakBarSeconds = 0;

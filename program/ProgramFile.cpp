@@ -8,6 +8,7 @@
 #include "chart/io/RtIOErrors.h"
 #include "common/_Common2.h"
 #include "platform/CodePage1252.h"
+#include "program/CellSettings.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     out.push_back(s.substr(start, pos - start));
   out.push_back(s.substr(start));
   return out;
-}
-
-// Numbers in the file: a point whatever the locale.
-std::string FileNumber(double v) {
-  TFormatSettings fs = FormatSettings();
-  fs.DecimalSeparator = ".";
-  return FloatToStr(v, fs);
 }
 
 std::string Number(double v) {
@@ -160,10 +154,10 @@ std::string FormatStep(const TProgramStep& step, bool furnaceColumn) {
   std::string line;
   for (const TStepField& f : StepFields()) {
     if (!line.empty()) line += ';';
-    line += FileNumber(step.*f.Member);
+    line += SettingNumber(step.*f.Member);
   }
   if (furnaceColumn || step.FurnaceC)
-    line += ";" + (step.FurnaceC ? FileNumber(*step.FurnaceC) : "");
+    line += ";" + (step.FurnaceC ? SettingNumber(*step.FurnaceC) : "");
   return line;
 }
 

@@ -11,7 +11,6 @@
 #include "datafiles/DataFiles.h"
 #include "furnace/Furnace.h"
 #include "graphplan/GraphPlan.h"
-#include "platform/CodePage1252.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "program/CellSettings.h"
@@ -191,9 +190,8 @@ void TProgramRunner::CyclePresented(bool currentRead, bool sensorRead) {
   c.RateKnown = fRegression->VarianceX > 0 && std::isfinite(fRegression->Slope) &&
                 fRegression->Slope < RtMaxDouble;
   if (c.RateKnown) c.Rate = RateMilliAmpsPerMinute(false, fRegression->Slope);
-  Apply(fProgram.Cycle(c));
+  Apply(fProgram.Cycle(c));  // tells Changed
   if (fProgram.Running() && ++fCyclesSinceRecord >= kCyclesPerRecord) WriteRecord();
-  Q_EMIT Changed();
 }
 
 void TProgramRunner::CountRow(int row) {
@@ -225,8 +223,10 @@ void TProgramRunner::Apply(const TProgramUpdate& u, const TChargeCounter& carrie
   }
   if (u.ProgramEnded && !fClosing) RemoveRecord();
   for (; line < u.LogLines.size(); ++line) AddToLog(u.LogLines[line]);
-  if (u.Started) BeginFurnaceStep(u.Started->Index);
-  if (u.Started) Q_EMIT StepStarted(u.Started->Index);
+  if (u.Started) {
+    BeginFurnaceStep(u.Started->Index);
+    Q_EMIT StepStarted(u.Started->Index);
+  }
   if (u.ProgramEnded) Q_EMIT ProgramEnded();
   Q_EMIT Changed();
 }
@@ -360,7 +360,7 @@ double TProgramRunner::NowSeconds() const {
 }
 
 // A step whose temperature is not the one the controller holds waits for it; its clock starts
-// once it is reached.
+// once it is reached. Apply tells Changed after it.
 void TProgramRunner::BeginFurnaceStep(int index) {
   fFurnaceWait.reset();
   const std::optional<double> target = StepFurnaceC(fProgram.Steps(), index);
@@ -373,7 +373,6 @@ void TProgramRunner::BeginFurnaceStep(int index) {
            "; the step begins when the thermocouple has stayed within \u00B1" +
            FormatFloat("0.##", fFurnaceCriteria.BandC) + " \u00BAC for " +
            FormatFloat("0.#", fFurnaceCriteria.HoldS / 60) + " min");
-  Q_EMIT Changed();
 }
 
 // The write under way, when it has ended: what the controller now holds, and the wait told.

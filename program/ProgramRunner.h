@@ -24,8 +24,6 @@
 
 class TFurnace;
 class TRtLinearRegressionCalculation;
-struct TStepRows;
-struct TStepFigures;
 
 struct TProgramContext {
   std::string BaseDir;

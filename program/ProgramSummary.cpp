@@ -39,9 +39,8 @@ namespace {
 void AddCarried(const TStepRows& rows, const TChargeCounter& carried, double& charge,
                 double& span) {
   int first = rows.First, last = rows.Last;
-  const auto read = [&](int i) { return !rows.CurrentRead || rows.CurrentRead->GetValue(i) != 0; };
-  while (first <= rows.Last && !read(first)) ++first;
-  while (last >= first && !read(last)) --last;
+  while (first <= rows.Last && !rows.CurrentReadAt(first)) ++first;
+  while (last >= first && !rows.CurrentReadAt(last)) --last;
   charge += carried.Charge();
   TDateTime end = carried.LastTime();
   // A clock set back in between bridges nothing.
@@ -66,15 +65,12 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
   }
   const auto t = [&](int i) { return rows.Time->GetValue(i); };
   const auto current = [&](int i) { return rows.PumpCurrent->GetValue(i); };
-  const auto read = [](const TRtCustomDoubleVector* v, int i) {
-    return v == nullptr || v->GetValue(i) != 0;
-  };
   // Trapezoids between the rows with a current reading from `from` on; their span in seconds.
   const auto charge = [&](int from, double& span) {
     double q = 0;
     int previous = -1, first = -1;
     for (int i = from; i <= rows.Last; ++i) {
-      if (!read(rows.CurrentRead, i)) continue;
+      if (!rows.CurrentReadAt(i)) continue;
       if (previous >= 0) q += TrapezoidCharge(t(previous), current(previous), t(i), current(i));
       if (first < 0) first = i;
       previous = i;
@@ -93,15 +89,15 @@ TStepFigures StepFigures(const TStepRows& rows, TDateTime start, TDateTime end,
   double finalSpan = 0;
   const double finalCharge = charge(from, finalSpan);
   int lastRead = rows.Last;
-  while (lastRead > rows.First && !read(rows.CurrentRead, lastRead)) --lastRead;
+  while (lastRead > rows.First && !rows.CurrentReadAt(lastRead)) --lastRead;
   f.FinalCurrent = finalSpan > 0 ? finalCharge / finalSpan
-                                 : (read(rows.CurrentRead, lastRead) ? current(lastRead) : 0);
+                                 : (rows.CurrentReadAt(lastRead) ? current(lastRead) : 0);
   f.OxygenAboveFinalMol = OxygenMolOfCharge(f.Charge - f.FinalCurrent * span);
 
   double sensor = 0, temperature = 0;
   int sensors = 0, temperatures = 0;
   for (int i = from; i <= rows.Last; ++i) {
-    if (read(rows.SensorRead, i)) {
+    if (rows.SensorReadAt(i)) {
       sensor += rows.SensorVoltage->GetValue(i);
       ++sensors;
     }

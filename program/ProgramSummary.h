@@ -50,6 +50,9 @@ struct TStepRows {
   int Last = -1;  // the row it ended at; Last < First: no row
   // A resumed step: its charge up to the interruption, which the rows carry on from.
   const TChargeCounter* Carried = nullptr;
+
+  bool CurrentReadAt(int i) const { return !CurrentRead || CurrentRead->GetValue(i) != 0; }
+  bool SensorReadAt(int i) const { return !SensorRead || SensorRead->GetValue(i) != 0; }
 };
 
 struct TStepFigures {

@@ -52,10 +52,7 @@ bool TSetpointProgram::SetSteps(std::vector<TProgramStep> steps) {
 
 void TSetpointProgram::BeginStep(int index, std::optional<TDateTime> at, TProgramUpdate& u) {
   fIndex = index;
-  fStart = at;
-  Unsettle();
-  fRate = 0;
-  fRateKnown = false;
+  ClockFrom(at);
   const TProgramStep& s = fSteps[size_t(index)];
   u.Started = TStepStarted{index, s.Setpoint, at};
   u.LogLines.push_back("Program step " + StepOf(index, fSteps.size()) + ": set-point " +
@@ -139,14 +136,15 @@ TProgramUpdate TSetpointProgram::Cycle(const TProgramCycle& c) {
   return {};
 }
 
-void TSetpointProgram::RestartStep(TDateTime at) {
-  if (!fRunning) return;
+void TSetpointProgram::ClockFrom(std::optional<TDateTime> at) {
   fStart = at;
-  fSettled = false;
-  fSettledMinutes = 0;
-  fLastSettled.reset();
+  Unsettle();
   fRate = 0;
   fRateKnown = false;
+}
+
+void TSetpointProgram::RestartStep(TDateTime at) {
+  if (fRunning) ClockFrom(at);
 }
 
 TProgramUpdate TSetpointProgram::Skip(TDateTime at, bool nextAtNextCycle) {

@@ -102,6 +102,8 @@ class TSetpointProgram {
   TProgramUpdate EndStep(TStepEnd reason, TDateTime at, std::optional<TDateTime> next);
   void BeginStep(int index, std::optional<TDateTime> at, TProgramUpdate& u);
   void Unsettle();
+  // The step's clock starts at `at` (none: the next cycle), without a hold or a rate yet.
+  void ClockFrom(std::optional<TDateTime> at);
 
   std::vector<TProgramStep> fSteps;
   bool fRunning = false;

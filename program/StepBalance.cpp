@@ -8,9 +8,6 @@
 TOxygenBalance StepBalanceOfRows(const TStepRows& rows, const TCellSettings& cell) {
   std::vector<TBalanceRow> list;
   if (rows.Last < rows.First) return StepBalance(list, cell);
-  const auto read = [](const TRtCustomDoubleVector* v, int i) {
-    return v == nullptr || v->GetValue(i) != 0;
-  };
   list.reserve(size_t(rows.Last - rows.First + 1));
   for (int i = rows.First; i <= rows.Last; ++i) {
     TBalanceRow r;
@@ -18,8 +15,8 @@ TOxygenBalance StepBalanceOfRows(const TStepRows& rows, const TCellSettings& cel
     r.Current = rows.PumpCurrent->GetValue(i);
     r.SensorVoltage = rows.SensorVoltage->GetValue(i);
     r.TemperatureC = rows.Temperature->GetValue(i);
-    r.CurrentRead = read(rows.CurrentRead, i);
-    r.SensorRead = read(rows.SensorRead, i);
+    r.CurrentRead = rows.CurrentReadAt(i);
+    r.SensorRead = rows.SensorReadAt(i);
     r.HasTemperature = !rows.Temperature->IsOutlier(i);
     list.push_back(r);
   }

@@ -36,10 +36,14 @@ void TSummaryFile::Resume(const std::string& path) {
   fPath = path;
 }
 
-bool TSummaryFile::Write() {
+std::string TSummaryFile::UnwrittenText() const {
   std::string lines;
   for (const std::string& l : fUnwritten) lines += FileText(l);
-  const TSaveResult r = AppendLine(fPath, FileText(SummaryHeader()), lines);
+  return lines;
+}
+
+bool TSummaryFile::Write() {
+  const TSaveResult r = AppendLine(fPath, FileText(SummaryHeader()), UnwrittenText());
   if (r.ok) fUnwritten.clear();
   fMessage = r.message;
   return r.ok;
@@ -55,12 +59,10 @@ void TSummaryFile::Append(const std::string& line, bool more) {
 
 void TSummaryFile::Finish(const std::string& fallbackFolder) {
   if (fUnwritten.empty() || Write()) return;
-  std::string text = FileText(SummaryHeader());
-  for (const std::string& l : fUnwritten) text += FileText(l);
   const TDateTime now = Now();
   const TSaveResult r = WriteNewFile(
       fallbackFolder, [now](int n) { return "zenkar-pro_summary_" + SummaryFileName(now, n); },
-      text, true);
+      FileText(SummaryHeader()) + UnwrittenText(), true);
   const TSummaryOutcome outcome = r.ok ? TSummaryOutcome::Elsewhere : TSummaryOutcome::Lost;
   fOutcome = std::max(fOutcome, outcome);
   AddToLog(r.ok ? "Program summary lines written to " + r.path + " instead of " + fPath + "."

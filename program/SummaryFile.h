@@ -32,6 +32,8 @@ class TSummaryFile {
 
  private:
   bool Write();
+  // The waiting lines as the file takes them.
+  std::string UnwrittenText() const;
 
   std::string fPath;
   std::string fMessage;  // why the last write failed

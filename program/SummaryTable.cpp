@@ -261,23 +261,18 @@ bool ParseDeltas(const std::string& text, std::vector<double>& deltas, std::stri
 }
 
 std::string IsothermCsv(const std::vector<TIsothermRun>& runs) {
-  const TFormatSettings fs;  // decimal point
-  auto n = [&fs](double v) { return std::isfinite(v) ? FloatToStr(v, fs) : std::string(); };
   std::string out = "run,step,temperature_C,pO2_bar,log10_pO2,sample_oxygen_umol,delta\r\n";
   for (const TIsothermRun& run : runs)
     for (const TIsothermStep& s : run.Steps)
-      out += CsvField(run.Name) + "," + std::to_string(s.Step) + "," + n(run.TemperatureC) + "," +
-             n(s.PO2Bar) + "," + n(s.Log10PO2) + "," + n(s.SampleOxygenUmol) + "," + n(s.Delta) +
-             "\r\n";
+      out += CsvField(run.Name) + "," + std::to_string(s.Step) + "," + CsvNumber(run.TemperatureC) +
+             "," + CsvNumber(s.PO2Bar) + "," + CsvNumber(s.Log10PO2) + "," +
+             CsvNumber(s.SampleOxygenUmol) + "," + CsvNumber(s.Delta) + "\r\n";
   return out;
 }
 
 TSaveResult WriteTextFile(const std::string& path, const std::string& text) {
-  bool given = false;
   return WriteReplacing(path, [&](std::string& buffer) {
-    if (given) return false;
     buffer += text;
-    given = true;
-    return false;
+    return false;  // the one piece
   });
 }

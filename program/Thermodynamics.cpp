@@ -172,12 +172,15 @@ TThermodynamicsResult OxygenThermodynamics(const std::vector<TIsotherm>& isother
   return result;
 }
 
+std::string CsvNumber(double v) {
+  return std::isfinite(v) ? FloatToStr(v, TFormatSettings()) : std::string();  // decimal point
+}
+
 std::string ThermodynamicsCsv(const TThermodynamicsResult& result) {
-  const TFormatSettings fs;  // decimal point
-  auto number = [&fs](double v) { return std::isfinite(v) ? FloatToStr(v, fs) : std::string(); };
   std::string out = "delta,temperatures,dh_O_kJ_per_mol,dh_O_se,ds_O_J_per_mol_K,ds_O_se\r\n";
   for (const TOxygenThermodynamics& r : result.Rows)
-    out += number(r.Delta) + "," + std::to_string(r.Temperatures) + "," + number(r.DhKJPerMol) +
-           "," + number(r.DhSe) + "," + number(r.DsJPerMolK) + "," + number(r.DsSe) + "\r\n";
+    out += CsvNumber(r.Delta) + "," + std::to_string(r.Temperatures) + "," +
+           CsvNumber(r.DhKJPerMol) + "," + CsvNumber(r.DhSe) + "," + CsvNumber(r.DsJPerMolK) + "," +
+           CsvNumber(r.DsSe) + "\r\n";
   return out;
 }

@@ -54,3 +54,5 @@ TThermodynamicsResult OxygenThermodynamics(const std::vector<TIsotherm>& isother
 // (RFC 4180: comma-separated, decimal point, CR LF); temperatures is the number of isotherms
 // in the fit, an undefined standard error an empty field.
 std::string ThermodynamicsCsv(const TThermodynamicsResult& result);
+// A number as the CSV files take it: decimal point; empty when not finite.
+std::string CsvNumber(double v);
